@@ -1,0 +1,79 @@
+// Preferences: the user's settings as typed values under text keys.
+// Reads and writes are immediate in memory. A file-backed store replaces its JSON file
+// atomically (temp file, fsync, rename) on a writer thread of its own, coalescing the writes
+// of 100 ms; flush() and destruction write what is pending. A file that cannot be read or
+// parsed is moved aside as "<name>.corrupt-<time>" and logged, never overwritten.
+//
+//   auto prefs = Preferences::openFile(Preferences::defaultPath());
+//   prefs->setDouble("cw.speed", 20);
+//   double speed = prefs->doubleValue("cw.speed").value_or(20);
+//
+// Reads and writes: main thread (they lock briefly, so other threads are safe too). The
+// file write never runs on the caller's thread, except in flush(), which blocks.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/PrefValue.h"
+
+namespace cw {
+
+class Preferences {
+ public:
+  static std::unique_ptr<Preferences> inMemory();
+  // Loads the file now (moving an unreadable one aside) and persists every change to it.
+  static std::unique_ptr<Preferences> openFile(std::filesystem::path path);
+  // $XDG_CONFIG_HOME/cuewright/preferences.json, else ~/.config/cuewright/preferences.json.
+  static std::filesystem::path defaultPath();
+
+  virtual ~Preferences();
+  Preferences(const Preferences&) = delete;
+  Preferences& operator=(const Preferences&) = delete;
+
+  // The stored object, or null when absent.
+  [[nodiscard]] std::shared_ptr<const PrefValue> object(const std::string& key) const;
+  [[nodiscard]] bool contains(const std::string& key) const { return object(key) != nullptr; }
+  [[nodiscard]] std::vector<std::string> keys() const;
+
+  // Typed reads; a key holding another type reads as absent.
+  // A number that converts exactly to a finite double.
+  [[nodiscard]] std::optional<double> doubleValue(const std::string& key) const;
+  // A Boolean, or a number equal to 0 or 1.
+  [[nodiscard]] std::optional<bool> boolValue(const std::string& key) const;
+  // A text unchanged, or a number as its decimal text.
+  [[nodiscard]] std::optional<std::string> stringValue(const std::string& key) const;
+  // An integer; a finite double in range truncated; a Boolean as 0 or 1; a text holding a
+  // decimal integer.
+  [[nodiscard]] std::optional<std::int64_t> integerValue(const std::string& key) const;
+  // An array; absent when the value is no array.
+  [[nodiscard]] std::optional<PrefValue::Array> arrayValue(const std::string& key) const;
+  // An array of texts only; absent otherwise.
+  [[nodiscard]] std::optional<std::vector<std::string>> stringArrayValue(const std::string& key) const;
+
+  void set(const std::string& key, PrefValue value);
+  void setBool(const std::string& key, bool v) { set(key, PrefValue(v)); }
+  void setDouble(const std::string& key, double v) { set(key, PrefValue(v)); }
+  void setInteger(const std::string& key, std::int64_t v) { set(key, PrefValue(v)); }
+  void setString(const std::string& key, std::string v) { set(key, PrefValue(std::move(v))); }
+  void setStringArray(const std::string& key, const std::vector<std::string>& v);
+  void remove(const std::string& key);
+
+  // Blocks until every change made before the call is in the file (no-op in memory).
+  // Returns false when the last write failed.
+  bool flush();
+
+  // Number of file replacements so far (tests and benchmarks).
+  [[nodiscard]] std::uint64_t writeCount() const;
+
+ protected:
+  struct Impl;
+  explicit Preferences(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace cw

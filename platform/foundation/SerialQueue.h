@@ -1,0 +1,55 @@
+// SerialQueue: a labelled serial queue ("com.cuewright.remote") on a thread of its own.
+// Work runs one item at a time in posting order; delayed work at or after its time.
+// Destruction stops the thread after the item that is running; pending work is dropped.
+//
+//   SerialQueue queue("com.cuewright.remote");
+//   queue.post([] { ... });
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/Scheduler.h"
+
+namespace cw {
+
+class SerialQueue final : public Scheduler {
+ public:
+  explicit SerialQueue(std::string label);
+  ~SerialQueue() override;
+  SerialQueue(const SerialQueue&) = delete;
+  SerialQueue& operator=(const SerialQueue&) = delete;
+
+  void post(std::function<void()> work) override;
+  void schedule(std::shared_ptr<WorkItem> item, Duration delay) override;
+  [[nodiscard]] MonoTime now() const override;
+
+  // Blocks the caller until everything posted before this call has run. Never call it on
+  // the queue itself.
+  void sync();
+  [[nodiscard]] bool isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
+  [[nodiscard]] const std::string& label() const { return label_; }
+
+ private:
+  struct Entry {
+    MonoTime due;
+    std::uint64_t seq;
+    std::shared_ptr<WorkItem> item;
+  };
+  void run();
+
+  std::string label_;
+  SteadyClock clock_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<Entry> heap_;
+  std::uint64_t nextSeq_ = 0;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace cw
