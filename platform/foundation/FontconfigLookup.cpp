@@ -21,7 +21,13 @@ class FontconfigLookup final : public FontLookup {
       FcPatternAddString(pattern, property, reinterpret_cast<const FcChar8*>(name.c_str()));
       FcObjectSet* objects = FcObjectSetBuild(property, nullptr);
       FcFontSet* set = FcFontList(config_, pattern, objects);
-      bool found = set && set->nfont > 0;
+      // fontconfig compares names ignoring case and spaces; an exact name must match as is.
+      bool found = false;
+      for (int i = 0; set && i < set->nfont && !found; ++i) {
+        FcChar8* value = nullptr;
+        for (int n = 0; FcPatternGetString(set->fonts[i], property, n, &value) == FcResultMatch; ++n)
+          if (name == reinterpret_cast<const char*>(value)) found = true;
+      }
       if (set) FcFontSetDestroy(set);
       FcObjectSetDestroy(objects);
       FcPatternDestroy(pattern);
