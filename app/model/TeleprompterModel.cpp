@@ -210,18 +210,22 @@ TeleprompterModel::~TeleprompterModel() {
 
 void TeleprompterModel::writeDouble(const char* key, double v) { prefs_.setDouble(key, v); }
 
+void TeleprompterModel::assignAndWrite(Published<double>& p, const char* key, double v) {
+  p.assign(v);
+  prefs_.setDouble(key, p());
+}
+
+void TeleprompterModel::assignAndWrite(Published<bool>& p, const char* key, bool v) {
+  p.assign(v);
+  prefs_.setBool(key, p());
+}
+
 void TeleprompterModel::setScript(std::string v) {
   script_.assign(std::move(v));
   prefs_.setString("cw.script", script_());
 }
-void TeleprompterModel::setSpeed(double v) {
-  speed_.assign(v);
-  writeDouble("cw.speed", speed_());
-}
-void TeleprompterModel::setFontSize(double v) {
-  fontSize_.assign(v);
-  writeDouble("cw.fontSize", fontSize_());
-}
+void TeleprompterModel::setSpeed(double v) { assignAndWrite(speed_, "cw.speed", v); }
+void TeleprompterModel::setFontSize(double v) { assignAndWrite(fontSize_, "cw.fontSize", v); }
 void TeleprompterModel::setFontName(std::string v) {
   fontName_.assign(std::move(v));
   fontNameDidSet();
@@ -230,10 +234,7 @@ void TeleprompterModel::fontNameDidSet() {
   prefs_.setString("cw.fontName", fontName_());
   recentFontNames_.assign(addRecentFont(fontName_()));
 }
-void TeleprompterModel::setLineSpacing(double v) {
-  lineSpacing_.assign(v);
-  writeDouble("cw.lineSpacing", lineSpacing_());
-}
+void TeleprompterModel::setLineSpacing(double v) { assignAndWrite(lineSpacing_, "cw.lineSpacing", v); }
 void TeleprompterModel::setSidePadding(double v) {
   sidePadding_.assign(v);
   sidePaddingDidSet();
@@ -244,42 +245,21 @@ void TeleprompterModel::sidePaddingDidSet() {
   writeDouble("cw.sidePadding", c);
   if (differs(c, assigned)) setSidePadding(c);
 }
-void TeleprompterModel::setTopFadeSize(double v) {
-  topFadeSize_.assign(v);
-  writeDouble("cw.topFadeSize", topFadeSize_());
-}
-void TeleprompterModel::setTopFadeOpacity(double v) {
-  topFadeOpacity_.assign(v);
-  writeDouble("cw.topFadeOpacity", topFadeOpacity_());
-}
-void TeleprompterModel::setBottomFadeStart(double v) {
-  bottomFadeStart_.assign(v);
-  writeDouble("cw.bottomFadeStart", bottomFadeStart_());
-}
+void TeleprompterModel::setTopFadeSize(double v) { assignAndWrite(topFadeSize_, "cw.topFadeSize", v); }
+void TeleprompterModel::setTopFadeOpacity(double v) { assignAndWrite(topFadeOpacity_, "cw.topFadeOpacity", v); }
+void TeleprompterModel::setBottomFadeStart(double v) { assignAndWrite(bottomFadeStart_, "cw.bottomFadeStart", v); }
 void TeleprompterModel::setTextColor(RGBAColor v) {
   textColor_.assign(v);
   saveColor(textColor_(), "cw.textColor");
 }
-void TeleprompterModel::setOpacity(double v) {
-  opacity_.assign(v);
-  writeDouble("cw.opacity", opacity_());
-}
-void TeleprompterModel::setStartDelaySeconds(double v) {
-  startDelaySeconds_.assign(v);
-  writeDouble("cw.startDelaySeconds", startDelaySeconds_());
-}
+void TeleprompterModel::setOpacity(double v) { assignAndWrite(opacity_, "cw.opacity", v); }
+void TeleprompterModel::setStartDelaySeconds(double v) { assignAndWrite(startDelaySeconds_, "cw.startDelaySeconds", v); }
 void TeleprompterModel::setPanelColor(RGBAColor v) {
   panelColor_.assign(v);
   saveColor(panelColor_(), "cw.panelColor");
 }
-void TeleprompterModel::setClickThrough(bool v) {
-  clickThrough_.assign(v);
-  prefs_.setBool("cw.clickThrough", clickThrough_());
-}
-void TeleprompterModel::setHideFromCapture(bool v) {
-  hideFromCapture_.assign(v);
-  prefs_.setBool("cw.hideFromCapture", hideFromCapture_());
-}
+void TeleprompterModel::setClickThrough(bool v) { assignAndWrite(clickThrough_, "cw.clickThrough", v); }
+void TeleprompterModel::setHideFromCapture(bool v) { assignAndWrite(hideFromCapture_, "cw.hideFromCapture", v); }
 void TeleprompterModel::setEyelineEnabled(bool v) {
   eyelineEnabled_.assign(v);
   eyelineEnabledDidSet();
@@ -288,14 +268,8 @@ void TeleprompterModel::eyelineEnabledDidSet() {
   prefs_.setBool("cw.eyelineEnabled", eyelineEnabled_());
   setTopFadeOpacity(eyelineEnabled_() ? 1.0 : 0.0);
 }
-void TeleprompterModel::setEyelineOpacity(double v) {
-  eyelineOpacity_.assign(v);
-  writeDouble("cw.eyelineOpacity", eyelineOpacity_());
-}
-void TeleprompterModel::setEyelineCameraOpacity(double v) {
-  eyelineCameraOpacity_.assign(v);
-  writeDouble("cw.eyelineCameraOpacity", eyelineCameraOpacity_());
-}
+void TeleprompterModel::setEyelineOpacity(double v) { assignAndWrite(eyelineOpacity_, "cw.eyelineOpacity", v); }
+void TeleprompterModel::setEyelineCameraOpacity(double v) { assignAndWrite(eyelineCameraOpacity_, "cw.eyelineCameraOpacity", v); }
 void TeleprompterModel::setControlPanelsVisible(bool v) {
   controlPanelsVisible_.assign(v);
   controlPanelsVisibleDidSet();
@@ -384,22 +358,10 @@ void TeleprompterModel::setScrollMode(ScrollMode v) {
   scrollModeDidSet();
 }
 void TeleprompterModel::scrollModeDidSet() { prefs_.setString("cw.scrollMode", std::string(rawValue(scrollMode_()))); }
-void TeleprompterModel::setVadSensitivity(double v) {
-  vadSensitivity_.assign(v);
-  writeDouble("cw.vadSensitivity", vadSensitivity_());
-}
-void TeleprompterModel::setVadHoldDuration(double v) {
-  vadHoldDuration_.assign(v);
-  writeDouble("cw.vadHoldDuration", vadHoldDuration_());
-}
-void TeleprompterModel::setSpeechLookAhead(double v) {
-  speechLookAhead_.assign(v);
-  writeDouble("cw.speechLookAhead", speechLookAhead_());
-}
-void TeleprompterModel::setSpeechSmoothing(double v) {
-  speechSmoothing_.assign(v);
-  writeDouble("cw.speechSmoothing", speechSmoothing_());
-}
+void TeleprompterModel::setVadSensitivity(double v) { assignAndWrite(vadSensitivity_, "cw.vadSensitivity", v); }
+void TeleprompterModel::setVadHoldDuration(double v) { assignAndWrite(vadHoldDuration_, "cw.vadHoldDuration", v); }
+void TeleprompterModel::setSpeechLookAhead(double v) { assignAndWrite(speechLookAhead_, "cw.speechLookAhead", v); }
+void TeleprompterModel::setSpeechSmoothing(double v) { assignAndWrite(speechSmoothing_, "cw.speechSmoothing", v); }
 void TeleprompterModel::setScriptSlots(std::vector<std::string> v) {
   v.resize(kScriptSlotCount);  // always five
   scriptSlots_.assign(std::move(v));
@@ -487,24 +449,13 @@ void TeleprompterModel::restart() {
   scrollResetToken_.assign(scrollResetToken_() + 1);
 }
 
-void TeleprompterModel::scrubReverse() {
-  beginTransition();
-  if (preTransitionWasScrubbing_ && preTransitionDirection_ < 0) {
-    isScrubbing_.assign(false);
-    return;
-  }
-  cancelCountdown();
-  isPlaying_.assign(false);
-  isCountingDown_.assign(false);
-  countdownEndDate_.assign(std::nullopt);
-  direction_.assign(-1.0);
-  atStart_.assign(false);
-  isScrubbing_.assign(true);
-}
+void TeleprompterModel::scrubReverse() { scrub(-1.0); }
+void TeleprompterModel::scrubForward() { scrub(1.0); }
 
-void TeleprompterModel::scrubForward() {
+void TeleprompterModel::scrub(double d) {
   beginTransition();
-  if (preTransitionWasScrubbing_ && preTransitionDirection_ > 0) {
+  // The same command again ends the scrub where the script stands.
+  if (preTransitionWasScrubbing_ && (d < 0 ? preTransitionDirection_ < 0 : preTransitionDirection_ > 0)) {
     isScrubbing_.assign(false);
     return;
   }
@@ -512,7 +463,7 @@ void TeleprompterModel::scrubForward() {
   isPlaying_.assign(false);
   isCountingDown_.assign(false);
   countdownEndDate_.assign(std::nullopt);
-  direction_.assign(1.0);
+  direction_.assign(d);
   atStart_.assign(false);
   isScrubbing_.assign(true);
 }

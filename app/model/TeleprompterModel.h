@@ -232,6 +232,9 @@ class TeleprompterModel final : public ObservableObject {
 
  private:
   void writeDouble(const char* key, double v);
+  void assignAndWrite(Published<double>& p, const char* key, double v);
+  void assignAndWrite(Published<bool>& p, const char* key, bool v);
+  void scrub(double direction);
   void detectDefaultsAndCap(std::uint32_t storedDisplayID);
   static NotchGeometry geometryOf(const std::optional<ScreenInfo>& screen);
   static Size defaultPanelSize(const std::optional<ScreenInfo>& screen);
