@@ -72,12 +72,12 @@ class Logger {
  public:
   Logger(std::string subsystem, std::string category)
       : subsystem_(std::move(subsystem)), category_(std::move(category)) {}
-  void debug(std::string message) const { emit(LogLevel::debug, std::move(message)); }
-  void info(std::string message) const { emit(LogLevel::info, std::move(message)); }
-  void error(std::string message) const { emit(LogLevel::error, std::move(message)); }
+  void debug(std::string message) const { write(LogLevel::debug, std::move(message)); }
+  void info(std::string message) const { write(LogLevel::info, std::move(message)); }
+  void error(std::string message) const { write(LogLevel::error, std::move(message)); }
 
  private:
-  void emit(LogLevel level, std::string message) const {
+  void write(LogLevel level, std::string message) const {
     Log::write(LogRecord{subsystem_, category_, level, std::move(message)});
   }
   std::string subsystem_;

@@ -302,14 +302,14 @@ template <class... Ts>
   return Publisher<Tuple>([inputs](Sink<Tuple> down) {
     auto latest = std::make_shared<std::tuple<std::optional<Ts>...>>();
     std::vector<Cancellable> tokens;
-    auto emit = [latest, down] {
+    auto publishLatest = [latest, down] {
       bool ready = std::apply([](const auto&... o) { return (o.has_value() && ...); }, *latest);
       if (ready) down(std::apply([](const auto&... o) { return Tuple(*o...); }, *latest));
     };
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-      (tokens.push_back(std::get<I>(inputs).sink([latest, emit](const auto& v) {
+      (tokens.push_back(std::get<I>(inputs).sink([latest, publishLatest](const auto& v) {
          std::get<I>(*latest) = v;
-         emit();
+         publishLatest();
        })),
        ...);
     }(std::index_sequence_for<Ts...>{});
@@ -381,7 +381,7 @@ class CurrentValueSubject {
   [[nodiscard]] const T& value() const { return *value_; }
   void send(T v) {
     *value_ = v;
-    subject_.send(*value_);
+    subject_.send(v);  // not *value_: a sink that sends again must not change this delivery
   }
   [[nodiscard]] Publisher<T> publisher() const {
     auto inner = subject_.publisher();

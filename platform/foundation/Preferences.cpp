@@ -1,5 +1,6 @@
 #include "platform/foundation/Preferences.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -83,6 +84,7 @@ struct Preferences::Impl {
   std::uint64_t writtenGeneration = 0;
   std::uint64_t writes = 0;
   bool flushRequested = false;
+  std::uint64_t flushGeneration = 0;  // the newest generation a flush() waits for
   bool stopping = false;
   bool lastWriteFailed = false;
   std::thread writer;
@@ -111,7 +113,8 @@ struct Preferences::Impl {
       lastWriteFailed = !ok;
       // A failed write is reported, not retried in a loop: the next change or flush retries.
       writtenGeneration = gen;
-      flushRequested = false;
+      // A flush that came during this write waits for a later generation: keep it asked.
+      if (writtenGeneration >= flushGeneration) flushRequested = false;
       written.notify_all();
       if (stopping && generation == writtenGeneration) return;
     }
@@ -164,8 +167,14 @@ struct Preferences::Impl {
       doc = nlohmann::json::parse(buffer.str(), nullptr, false);
     }
     if (!readOk || doc.is_discarded() || !doc.is_object()) {
+      const std::string suffix = ".corrupt-" + timeStamp();
       fs::path aside = path;
-      aside += ".corrupt-" + timeStamp();
+      aside += suffix;
+      // Never replace an earlier copy moved aside within the same second.
+      for (int n = 2; fs::exists(fs::symlink_status(aside, ec)) && n < 1000; ++n) {
+        aside = path;
+        aside += suffix + "-" + std::to_string(n);
+      }
       fs::rename(path, aside, ec);
       if (ec) {
         log().error("Preferences file " + path.string() + " is unreadable and could not be moved aside: " +
@@ -350,6 +359,7 @@ bool Preferences::flush() {
   std::uint64_t target = impl_->generation;
   if (impl_->writtenGeneration >= target) return !impl_->lastWriteFailed;
   impl_->flushRequested = true;
+  impl_->flushGeneration = std::max(impl_->flushGeneration, target);
   impl_->wake.notify_all();
   impl_->written.wait(lock, [&] { return impl_->writtenGeneration >= target; });
   return !impl_->lastWriteFailed;

@@ -2,7 +2,8 @@
 // Reads and writes are immediate in memory. A file-backed store replaces its JSON file
 // atomically (temp file, fsync, rename) on a writer thread of its own, coalescing the writes
 // of 100 ms; flush() and destruction write what is pending. A file that cannot be read or
-// parsed is moved aside as "<name>.corrupt-<time>" and logged, never overwritten.
+// parsed is moved aside as "<name>.corrupt-<time>" ("-2", "-3", ... appended when an earlier
+// copy holds that name) and logged, never overwritten.
 //
 //   auto prefs = Preferences::openFile(Preferences::defaultPath());
 //   prefs->setDouble("cw.speed", 20);

@@ -16,7 +16,7 @@ struct Later {
 }  // namespace
 
 SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {
-  thread_ = std::thread([this] { run(); });
+  thread_ = std::thread([state = state_] { run(state); });
   // Thread names are capped at 15 bytes; keep the distinctive tail of the label.
   std::string name = label_.size() > 15 ? label_.substr(label_.size() - 15) : label_;
   pthread_setname_np(thread_.native_handle(), name.c_str());
@@ -24,10 +24,10 @@ SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {
 
 SerialQueue::~SerialQueue() {
   {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
   }
-  wake_.notify_all();
+  state_->wake.notify_all();
   if (thread_.joinable()) {
     if (isCurrent()) thread_.detach();  // destroyed from its own work: let it unwind
     else thread_.join();
@@ -43,12 +43,12 @@ void SerialQueue::schedule(std::shared_ptr<WorkItem> item, Duration delay) {
   MonoTime due = now;
   if (delay > Duration::zero()) due = (MonoTime::max() - now < delay) ? MonoTime::max() : now + delay;
   {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return;
-    heap_.push_back(Entry{due, nextSeq_++, std::move(item)});
-    std::push_heap(heap_.begin(), heap_.end(), Later{});
+    std::lock_guard lock(state_->mutex);
+    if (state_->stopping) return;
+    state_->heap.push_back(Entry{due, state_->nextSeq++, std::move(item)});
+    std::push_heap(state_->heap.begin(), state_->heap.end(), Later{});
   }
-  wake_.notify_one();
+  state_->wake.notify_one();
 }
 
 MonoTime SerialQueue::now() const { return clock_.now(); }
@@ -60,23 +60,25 @@ void SerialQueue::sync() {
   future.wait();
 }
 
-void SerialQueue::run() {
-  std::unique_lock lock(mutex_);
-  while (!stopping_) {
-    if (heap_.empty()) {
-      wake_.wait(lock);
+void SerialQueue::run(const std::shared_ptr<State>& state) {
+  const SteadyClock clock;
+  auto& heap = state->heap;
+  std::unique_lock lock(state->mutex);
+  while (!state->stopping) {
+    if (heap.empty()) {
+      state->wake.wait(lock);
       continue;
     }
-    MonoTime due = heap_.front().due;
-    if (due > clock_.now()) {
+    MonoTime due = heap.front().due;
+    if (due > clock.now()) {
       // Bounded waits: a far-off due time must not overflow the condition variable's clock.
-      Duration wait = std::min<Duration>(due - clock_.now(), std::chrono::hours(1));
-      wake_.wait_for(lock, wait);
+      Duration wait = std::min<Duration>(due - clock.now(), std::chrono::hours(1));
+      state->wake.wait_for(lock, wait);
       continue;
     }
-    std::pop_heap(heap_.begin(), heap_.end(), Later{});
-    Entry e = std::move(heap_.back());
-    heap_.pop_back();
+    std::pop_heap(heap.begin(), heap.end(), Later{});
+    Entry e = std::move(heap.back());
+    heap.pop_back();
     lock.unlock();
     e.item->perform();
     e.item.reset();

@@ -1,6 +1,8 @@
 // SerialQueue: a labelled serial queue ("com.cuewright.remote") on a thread of its own.
 // Work runs one item at a time in posting order; delayed work at or after its time.
 // Destruction stops the thread after the item that is running; pending work is dropped.
+// Work running on the queue may destroy it (its owner released there); the thread then ends
+// by itself once that work returns.
 //
 //   SerialQueue queue("com.cuewright.remote");
 //   queue.post([] { ... });
@@ -40,15 +42,19 @@ class SerialQueue final : public Scheduler {
     std::uint64_t seq;
     std::shared_ptr<WorkItem> item;
   };
-  void run();
+  // Shared with the thread, so that the queue may be destroyed by work running on it.
+  struct State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<Entry> heap;
+    std::uint64_t nextSeq = 0;
+    bool stopping = false;
+  };
+  static void run(const std::shared_ptr<State>& state);
 
   std::string label_;
   SteadyClock clock_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::vector<Entry> heap_;
-  std::uint64_t nextSeq_ = 0;
-  bool stopping_ = false;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
   std::thread thread_;
 };
 

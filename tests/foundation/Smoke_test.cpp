@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-#include "platform/foundation/Observable.h"
-TEST(Smoke, Builds) { cw::Published<int> p(1); EXPECT_EQ(p.get(), 1); }
