@@ -271,6 +271,7 @@ std::optional<std::string> Preferences::stringValue(const std::string& key) cons
   auto v = object(key);
   if (!v) return std::nullopt;
   if (auto s = v->as<std::string>()) return *s;
+  if (auto b = v->as<bool>()) return std::string(*b ? "1" : "0");
   if (auto i = v->as<std::int64_t>()) return std::to_string(*i);
   if (auto d = v->as<double>()) {
     if (!std::isfinite(*d)) return std::nullopt;

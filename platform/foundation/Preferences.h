@@ -46,7 +46,7 @@ class Preferences {
   [[nodiscard]] std::optional<double> doubleValue(const std::string& key) const;
   // A Boolean, or a number equal to 0 or 1.
   [[nodiscard]] std::optional<bool> boolValue(const std::string& key) const;
-  // A text unchanged, or a number as its decimal text.
+  // A text unchanged, or a number as its decimal text (a Boolean as "1" or "0").
   [[nodiscard]] std::optional<std::string> stringValue(const std::string& key) const;
   // An integer; a finite double in range truncated; a Boolean as 0 or 1; a text holding a
   // decimal integer.

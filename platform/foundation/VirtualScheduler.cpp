@@ -52,7 +52,10 @@ std::size_t VirtualScheduler::runUntilIdle() {
   return ran;
 }
 
-void VirtualScheduler::advance(Duration d) { advanceTo(now() + d); }
+void VirtualScheduler::advance(Duration d) {
+  MonoTime t = now();
+  advanceTo(MonoTime::max() - t < d ? MonoTime::max() : t + d);
+}
 
 void VirtualScheduler::advanceTo(MonoTime t) {
   Entry e;

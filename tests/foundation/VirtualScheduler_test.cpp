@@ -133,3 +133,16 @@ TEST(VirtualScheduler, ServesAsTheClock) {
 
 }  // namespace
 }  // namespace cw::test
+
+namespace cw {
+namespace {
+TEST(VirtualSchedulerLimits, AdvancingByTheLongestDurationDoesNotOverflow) {
+  VirtualScheduler main;
+  bool ran = false;
+  main.postAfter(std::chrono::hours(24), [&] { ran = true; });
+  main.advance(Duration::max());
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(main.now(), MonoTime::max());
+}
+}  // namespace
+}  // namespace cw
