@@ -1,0 +1,481 @@
+#include "app/capture/RecordingModel.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "app/capture/CameraEnhancementModel.h"
+#include "app/capture/SinkStreamConnector.h"
+
+namespace cw {
+
+namespace {
+
+constexpr const char* kCannotWritePrefix = "Cannot write to ";
+constexpr const char* kCannotWriteSuffix = ". Open Settings \u2192 Recording to choose a folder.";
+constexpr const char* kAccessDeniedText =
+    "Camera or microphone access denied. Open Settings \u2192 Recording to allow access.";
+
+bool hasID(const std::vector<CaptureDevice>& list, const std::string& id) {
+  return std::any_of(list.begin(), list.end(), [&](const CaptureDevice& d) { return d.uniqueID == id; });
+}
+
+}  // namespace
+
+struct RecordingModel::ProcessingState {
+  std::optional<VideoProcessor::Snapshot> enhancementSnapshot;
+};
+
+// ---------------------------------------------------------------- quality presets
+
+const std::vector<RecordingModel::QualityPreset>& RecordingModel::QualityPreset::all() {
+  static const std::vector<QualityPreset> presets = {
+      {"4K", "4K (3840\u00d72160)", CaptureSessionPreset::size3840x2160},
+      {"1080p", "1080p (1920\u00d71080)", CaptureSessionPreset::size1920x1080},
+      {"720p", "720p (1280\u00d7720)", CaptureSessionPreset::size1280x720},
+      {"480p", "480p (640\u00d7480)", CaptureSessionPreset::size640x480},
+  };
+  return presets;
+}
+
+CaptureSessionPreset RecordingModel::QualityPreset::presetFor(std::string_view id) {
+  for (const auto& p : all())
+    if (p.id == id) return p.preset;
+  return CaptureSessionPreset::size1920x1080;
+}
+
+// ---------------------------------------------------------------- construction
+
+RecordingModel::RecordingModel(Services services)
+    : prefs_(services.prefs),
+      mainQueue_(services.mainQueue),
+      processingQueue_(services.processingQueue),
+      wallClock_(services.wallClock),
+      devices_(services.devices),
+      access_(services.access),
+      session_(services.session),
+      recorder_(services.recorder),
+      saveFolder_(services.saveFolder),
+      temporaryFolder_(std::move(services.temporaryFolder)),
+      videoProcessor_(std::move(services.videoProcessor)),
+      processing_(std::make_shared<ProcessingState>()),
+      selectedCameraID_(*this, ""),
+      selectedMicID_(*this, ""),
+      selectedQualityID_(*this, "1080p"),
+      targetFPS_(*this, kDefaultTargetFPS),
+      saveDirectoryURL_(*this, {}),
+      saveDirectoryDisplay_(*this, ""),
+      cameras_(*this, {}),
+      microphones_(*this, {}),
+      availableFPS_(*this, {24, 30, 60}),
+      isRecording_(*this, false),
+      isExpanded_(*this, false),
+      isEyelineActive_(*this, false),
+      isFullPreviewShowing_(*this, false),
+      recordingDuration_(*this, 0),
+      lastSavedURL_(*this, std::nullopt),
+      lastRecordingError_(*this, std::nullopt),
+      saveDirectoryReady_(*this, true),
+      permissionStatus_(*this, PermissionStatus::unknown),
+      currentFrame_(*this, nullptr),
+      frameAspectRatio_(*this, 16.0 / 9.0),
+      virtualCameraEnabled_(*this, false) {
+  // Nobody subscribes before construction ends; these assignments run no side effects.
+  if (auto v = prefs_.stringValue(kRecCameraIDKey)) selectedCameraID_.assign(*v);
+  if (auto v = prefs_.stringValue(kRecMicIDKey)) selectedMicID_.assign(*v);
+  if (auto v = prefs_.stringValue(kRecQualityIDKey)) selectedQualityID_.assign(*v);
+  if (auto v = prefs_.doubleValue(kRecFPSKey)) targetFPS_.assign(*v);
+  saveDirectoryURL_.assign(saveFolder_.initialSaveDirectory());
+  saveDirectoryDisplay_.assign(displayPath(saveDirectoryURL_(), saveFolder_.homeFolder()));
+  checkSaveDirectory();
+}
+
+RecordingModel::~RecordingModel() = default;
+
+void RecordingModel::onMain(std::function<void()> work) {
+  std::weak_ptr<int> weak = alive_;
+  mainQueue_.post([weak, work = std::move(work)] {
+    if (weak.lock()) work();
+  });
+}
+
+// ---------------------------------------------------------------- setters
+
+void RecordingModel::setSelectedCameraID(std::string v) {
+  selectedCameraID_.assign(std::move(v));
+  prefs_.setString(kRecCameraIDKey, selectedCameraID_());
+  if (!isInitializing_) applyDeviceSelection();
+}
+
+void RecordingModel::setSelectedMicID(std::string v) {
+  selectedMicID_.assign(std::move(v));
+  prefs_.setString(kRecMicIDKey, selectedMicID_());
+  if (!isInitializing_) applyDeviceSelection();
+}
+
+void RecordingModel::setSelectedQualityID(std::string v) {
+  selectedQualityID_.assign(std::move(v));
+  prefs_.setString(kRecQualityIDKey, selectedQualityID_());
+  applyQualityPreset();
+}
+
+void RecordingModel::setTargetFPS(double v) {
+  targetFPS_.assign(v);
+  prefs_.setDouble(kRecFPSKey, targetFPS_());
+  applyFrameRate();
+}
+
+void RecordingModel::setVirtualCameraEnabled(bool v) {
+  virtualCameraEnabled_.assign(v);
+  updateSessionForVirtualCamera();
+}
+
+void RecordingModel::setIsFullPreviewShowing(bool v) {
+  isFullPreviewShowing_.assign(v);
+  if (!isFullPreviewShowing_()) stopSessionIfIdle();
+}
+
+// ---------------------------------------------------------------- devices and access
+
+std::vector<CaptureDevice> RecordingModel::realCameras() const {
+  std::vector<CaptureDevice> out;
+  for (const auto& c : cameras_())
+    if (!isOwnVirtualCamera(c)) out.push_back(c);
+  return out;
+}
+
+std::optional<CaptureDevice> RecordingModel::resolvedCamera() const {
+  const auto& list = cameras_();
+  for (const auto& c : list)
+    if (c.uniqueID == selectedCameraID_()) return c;
+  if (!list.empty()) return list.front();
+  return std::nullopt;
+}
+
+std::optional<CaptureDevice> RecordingModel::resolvedMicrophone() const {
+  const auto& list = microphones_();
+  for (const auto& m : list)
+    if (m.uniqueID == selectedMicID_()) return m;
+  if (!list.empty()) return list.front();
+  return std::nullopt;
+}
+
+void RecordingModel::refreshDevices() {
+  isInitializing_ = true;
+  cameras_.assign(devices_.videoDevices());
+  microphones_.assign(devices_.audioDevices());
+
+  std::vector<CaptureDevice> real = realCameras();
+  if (selectedCameraID_().empty() || !hasID(real, selectedCameraID_())) {
+    // With no real camera the own virtual camera is better than none.
+    if (!real.empty())
+      setSelectedCameraID(real.front().uniqueID);
+    else if (!cameras_().empty())
+      setSelectedCameraID(cameras_().front().uniqueID);
+    else
+      setSelectedCameraID("");
+  }
+  // A stored microphone stays even when absent; the session then takes the first one.
+  if (selectedMicID_().empty()) setSelectedMicID(microphones_().empty() ? "" : microphones_().front().uniqueID);
+
+  updateAvailableFPS();
+  isInitializing_ = false;
+}
+
+std::vector<double> RecordingModel::offeredRates(const std::vector<FrameRateRange>& ranges) {
+  std::vector<double> out;
+  for (double candidate : kCandidateFPS) {
+    bool offered = std::any_of(ranges.begin(), ranges.end(), [&](const FrameRateRange& r) {
+      return candidate <= r.maxFrameRate + kFPSOfferTolerance;
+    });
+    if (offered) out.push_back(candidate);
+  }
+  return out;
+}
+
+void RecordingModel::updateAvailableFPS() {
+  std::optional<CaptureDevice> camera = resolvedCamera();
+  if (!camera) return;
+  std::vector<double> rates = offeredRates(devices_.frameRateRanges(camera->uniqueID));
+  availableFPS_.assign(rates);
+  if (std::find(rates.begin(), rates.end(), targetFPS_()) != rates.end()) return;
+  setTargetFPS(rates.empty() ? kDefaultTargetFPS : rates.back());
+}
+
+void RecordingModel::requestPermissionAndRefresh() {
+  switch (permissionStatus_()) {
+    case PermissionStatus::granted: refreshDevices(); break;
+    case PermissionStatus::unknown:
+      requestCaptureAccess([this](bool granted) {
+        if (granted) refreshDevices();
+      });
+      break;
+    case PermissionStatus::denied: break;
+  }
+}
+
+void RecordingModel::requestCaptureAccess(std::function<void(bool)> completion) {
+  std::weak_ptr<int> weak = alive_;
+  Scheduler* main = &mainQueue_;
+  // Each answer comes on the implementation's thread; everything after it runs on main.
+  access_.requestAccess(CaptureMediaType::video, [this, weak, main, completion](bool cameraGranted) {
+    main->post([this, weak, main, completion, cameraGranted] {
+      if (!weak.lock()) return;
+      if (!cameraGranted) {
+        permissionStatus_.assign(PermissionStatus::denied);
+        completion(false);
+        return;
+      }
+      access_.requestAccess(CaptureMediaType::audio, [this, weak, main, completion](bool micGranted) {
+        main->post([this, weak, completion, micGranted] {
+          if (!weak.lock()) return;
+          permissionStatus_.assign(micGranted ? PermissionStatus::granted : PermissionStatus::denied);
+          if (micGranted) refreshDevices();
+          completion(micGranted);
+        });
+      });
+    });
+  });
+}
+
+// ---------------------------------------------------------------- enhancement snapshot
+
+void RecordingModel::startEnhancementTimer() {
+  enhancementTimer_.reset();
+  updateEnhancementSnapshot();
+  // The timer belongs to the model and dies with it, so its tick may use `this`.
+  enhancementTimer_ = std::make_unique<detail::RepeatingTimer>(
+      mainQueue_, durationFromSeconds(kEnhancementSnapshotInterval), [this] { updateEnhancementSnapshot(); });
+}
+
+void RecordingModel::updateEnhancementSnapshot() {
+  std::optional<VideoProcessor::Snapshot> snapshot;
+  if (enhancementModel && videoProcessor_ && enhancementModel->isEnabled()()) snapshot.emplace(*enhancementModel);
+  std::weak_ptr<ProcessingState> weak = processing_;
+  processingQueue_.post([weak, snapshot] {
+    if (auto state = weak.lock()) state->enhancementSnapshot = snapshot;
+  });
+}
+
+void RecordingModel::stopEnhancementTimer() { enhancementTimer_.reset(); }
+
+std::optional<VideoProcessor::Snapshot> RecordingModel::enhancementSnapshot() const {
+  return processing_->enhancementSnapshot;
+}
+
+// ---------------------------------------------------------------- capture session
+
+void RecordingModel::startEyeline() {
+  isEyelineActive_.assign(true);
+  switch (permissionStatus_()) {
+    case PermissionStatus::granted: startEyelineGranted(); break;
+    case PermissionStatus::unknown:
+      requestCaptureAccess([this](bool granted) {
+        // The eyeline may have been switched off while the user was asked.
+        if (granted && isEyelineActive_()) startEyelineGranted();
+      });
+      break;
+    case PermissionStatus::denied: break;
+  }
+}
+
+void RecordingModel::startEyelineGranted() {
+  refreshDevices();
+  if (!cameras_().empty()) {
+    configureSession();
+    return;
+  }
+  log_.error("No cameras available \u2014 eyeline disabled");
+  isEyelineActive_.assign(false);
+}
+
+void RecordingModel::configureSession() {
+  CaptureSessionConfiguration config{resolvedCamera(), resolvedMicrophone(),
+                                     QualityPreset::presetFor(selectedQualityID_())};
+  std::weak_ptr<int> weak = alive_;
+  Scheduler* main = &mainQueue_;
+  session_.configureAndStart(std::move(config), [this, weak, main] {
+    main->post([this, weak] {
+      if (!weak.lock()) return;
+      applyFrameRate();
+      startEnhancementTimer();
+    });
+  });
+}
+
+void RecordingModel::applyDeviceSelection() {
+  updateAvailableFPS();
+  if (!session_.isRunning()) return;
+  std::weak_ptr<int> weak = alive_;
+  Scheduler* main = &mainQueue_;
+  // The new camera's active format decides the list once the inputs are swapped.
+  session_.replaceInputs(resolvedCamera(), resolvedMicrophone(), [this, weak, main] {
+    main->post([this, weak] {
+      if (weak.lock()) updateAvailableFPS();
+    });
+  });
+}
+
+void RecordingModel::applyQualityPreset() {
+  std::weak_ptr<int> weak = alive_;
+  Scheduler* main = &mainQueue_;
+  session_.setPreset(QualityPreset::presetFor(selectedQualityID_()), [this, weak, main] {
+    main->post([this, weak] {
+      if (weak.lock()) updateAvailableFPS();
+    });
+  });
+}
+
+void RecordingModel::applyFrameRate() {
+  std::optional<CaptureDevice> camera = resolvedCamera();
+  if (!camera) return;
+  if (!(targetFPS_() > 0)) return;
+  session_.applyFrameRate(*camera, targetFPS_());
+}
+
+void RecordingModel::updateSessionForVirtualCamera() {
+  if (virtualCameraEnabled_()) {
+    ensurePermissionThenStart();
+    return;
+  }
+  if (isRecording_() || isExpanded_()) return;
+  stopSessionIfIdle();
+}
+
+void RecordingModel::ensurePermissionThenStart() {
+  switch (permissionStatus_()) {
+    case PermissionStatus::granted: startVirtualCameraSession(); break;
+    case PermissionStatus::unknown:
+      requestCaptureAccess([this](bool granted) {
+        // The switch may have been turned off while the user was asked.
+        if (granted && virtualCameraEnabled_()) startVirtualCameraSession();
+      });
+      break;
+    case PermissionStatus::denied: break;
+  }
+}
+
+void RecordingModel::startVirtualCameraSession() {
+  refreshDevices();
+  std::vector<CaptureDevice> real = realCameras();
+  // Feeding the virtual camera from itself would loop; prefer a real camera.
+  if (!real.empty() && !hasID(real, selectedCameraID_())) setSelectedCameraID(real.front().uniqueID);
+  configureSession();
+  if (sinkStreamConnector) sinkStreamConnector->connect();
+}
+
+void RecordingModel::stopSessionIfIdle() {
+  if (isRecording_()) return;
+  if (isFullPreviewShowing_()) return;
+  if (isEyelineActive_()) return;
+  if (sinkStreamConnector && sinkStreamConnector->isExternalAppStreaming()) return;
+  if (virtualCameraEnabled_()) return;
+  stopSession();
+}
+
+void RecordingModel::stopSession() {
+  session_.stop();
+  onMain([this] { stopEnhancementTimer(); });
+}
+
+// ---------------------------------------------------------------- recording
+
+void RecordingModel::startRecording() {
+  lastRecordingError_.assign(std::nullopt);
+  if (!saveFolder_.testSaveDirectory(saveDirectoryURL_())) {
+    saveDirectoryReady_.assign(false);
+    lastRecordingError_.assign(kCannotWritePrefix + saveDirectoryDisplay_() + kCannotWriteSuffix);
+    saveFolder_.promptForSaveDirectory();
+    return;
+  }
+  saveDirectoryReady_.assign(true);
+  // A running camera means access was granted already.
+  if (session_.isRunning()) {
+    beginRecording();
+    return;
+  }
+  switch (permissionStatus_()) {
+    case PermissionStatus::denied: lastRecordingError_.assign(std::string(kAccessDeniedText)); break;
+    case PermissionStatus::unknown:
+      requestCaptureAccess([this](bool granted) {
+        if (granted) beginRecording();
+      });
+      break;
+    case PermissionStatus::granted: beginRecording(); break;
+  }
+}
+
+void RecordingModel::beginRecording() {
+  if (!session_.isRunning()) {
+    refreshDevices();
+    configureSession();
+  }
+  recorder_.arm(temporaryFolder_ / recordingFileName(wallClock_.now()));
+  recordingStartTime_ = mainQueue_.now();
+  isRecording_.assign(true);
+  // A second start before a stop replaces the timer rather than leaving the old one ticking.
+  durationTimer_ = std::make_unique<detail::RepeatingTimer>(
+      mainQueue_, durationFromSeconds(kRecordingDurationInterval), [this] {
+        if (recordingStartTime_) recordingDuration_.assign(toSeconds(mainQueue_.now() - *recordingStartTime_));
+      });
+}
+
+void RecordingModel::stopRecording() {
+  if (!isRecording_()) return;
+  isRecording_.assign(false);
+  durationTimer_.reset();
+  recordingDuration_.assign(0);
+  recordingStartTime_.reset();
+  recorder_.finish();
+}
+
+void RecordingModel::writerFailed(std::string description) {
+  lastRecordingError_.assign(std::move(description));
+  stopRecording();
+}
+
+void RecordingModel::releaseRecordingFolderAccess() { stopSessionIfIdle(); }
+
+std::string RecordingModel::formattedDuration() const { return formatDuration(recordingDuration_()); }
+
+std::string RecordingModel::formatDuration(double seconds) {
+  // NaN and negatives read as 0; the cap keeps the integer conversion defined.
+  constexpr double kMaxSeconds = 1e15;
+  double s = (seconds > 0) ? std::trunc(std::min(seconds, kMaxSeconds)) : 0;
+  auto whole = static_cast<std::int64_t>(s);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%02" PRId64 ":%02" PRId64, whole / 60, whole % 60);
+  return buf;
+}
+
+std::string RecordingModel::recordingFileName(WallTime t) {
+  std::time_t tt = std::chrono::system_clock::to_time_t(t);
+  std::tm local{};
+  localtime_r(&tt, &local);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d_%H-%M-%S", &local);
+  return std::string("cuewright_") + buf + ".mov";
+}
+
+// ---------------------------------------------------------------- save folder
+
+void RecordingModel::checkSaveDirectory() {
+  saveDirectoryReady_.assign(saveFolder_.testSaveDirectory(saveDirectoryURL_()));
+  if (!saveDirectoryReady_()) log_.error("Save directory not ready: " + saveDirectoryURL_().string());
+}
+
+std::string RecordingModel::displayPath(const std::filesystem::path& folder, const std::filesystem::path& home) {
+  std::string text = folder.string();
+  const std::string needle = home.string();
+  if (needle.empty()) return text;  // an empty needle would match everywhere
+  std::string out;
+  std::size_t pos = 0;
+  for (std::size_t hit; (hit = text.find(needle, pos)) != std::string::npos; pos = hit + needle.size())
+    out.append(text, pos, hit - pos).append("~");
+  out.append(text, pos, std::string::npos);
+  return out;
+}
+
+}  // namespace cw

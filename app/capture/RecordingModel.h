@@ -1,0 +1,255 @@
+// RecordingModel: the camera, microphone and recording state of the application: the chosen
+// devices, quality and frame rate (stored in the "cw.rec." preferences), the discovered device
+// lists, the access status, the panel and preview flags, the recording's state and texts, and
+// the enhancement snapshot handed to the frame path ten times a second.
+//
+// The camera session, the movie writer, the save folder and the virtual camera are reached
+// through small interfaces (CaptureSessionControl, MovieRecorder, SaveFolder,
+// SinkStreamConnector), so the decisions here run against fakes on virtual time.
+//
+//   RecordingModel recording({prefs, main, processing, wallClock, devices, access, session,
+//                              recorder, saveFolder, tempDir, std::make_unique<VideoProcessor>()});
+//   recording.enhancementModel = &enhancement;
+//   recording.setVirtualCameraEnabled(true);   // asks for access if needed, then starts
+//
+// Main thread only, except where a function says otherwise. Answers of the access request
+// and of the session arrive on other threads and hop to the main queue; every posted
+// continuation holds the model weakly.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/capture/CameraImage.h"
+#include "app/capture/CaptureAccess.h"
+#include "app/capture/CaptureDevice.h"
+#include "app/capture/CaptureDeviceProvider.h"
+#include "app/capture/CaptureSessionControl.h"
+#include "app/capture/MovieRecorder.h"
+#include "app/capture/SaveFolder.h"
+#include "app/capture/VideoProcessor.h"
+#include "app/capture/detail/RepeatingTimer.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Observable.h"
+#include "platform/foundation/Preferences.h"
+#include "platform/foundation/Scheduler.h"
+
+namespace cw {
+
+class CameraEnhancementModel;
+class SinkStreamConnector;
+
+inline constexpr const char* kRecCameraIDKey = "cw.rec.cameraID";
+inline constexpr const char* kRecMicIDKey = "cw.rec.micID";
+inline constexpr const char* kRecQualityIDKey = "cw.rec.qualityID";
+inline constexpr const char* kRecFPSKey = "cw.rec.fps";
+
+inline constexpr double kDefaultTargetFPS = 30;             // frames per second
+inline constexpr double kEnhancementSnapshotInterval = 0.1;  // seconds
+inline constexpr double kRecordingDurationInterval = 0.5;    // seconds
+// Candidate rates offered when a range of the camera reaches them (frames per second).
+inline constexpr double kCandidateFPS[] = {24, 25, 30, 48, 60, 120};
+// A range offers a candidate up to this much above its maximum (frames per second).
+inline constexpr double kFPSOfferTolerance = 0.5;
+
+class RecordingModel final : public ObservableObject {
+ public:
+  // Camera and microphone access together: granted means both were granted.
+  enum class PermissionStatus { unknown, granted, denied };
+
+  struct QualityPreset {
+    std::string id;
+    std::string label;
+    CaptureSessionPreset preset;
+    friend bool operator==(const QualityPreset&, const QualityPreset&) = default;
+
+    // "4K", "1080p", "720p", "480p" in that order; built once, on first use.
+    [[nodiscard]] static const std::vector<QualityPreset>& all();
+    // The preset of the entry with that id, else size1920x1080.
+    [[nodiscard]] static CaptureSessionPreset presetFor(std::string_view id);
+  };
+
+  struct Services {
+    Preferences& prefs;
+    Scheduler& mainQueue;
+    Scheduler& processingQueue;  // "com.cuewright.videoProcessing"
+    const WallClock& wallClock;  // names the recording files
+    CaptureDeviceProvider& devices;
+    CaptureAccess& access;
+    CaptureSessionControl& session;
+    MovieRecorder& recorder;
+    SaveFolder& saveFolder;
+    std::filesystem::path temporaryFolder;          // where recordings are first written
+    std::unique_ptr<VideoProcessor> videoProcessor;  // none when it cannot be built
+  };
+
+  // Reads the four "cw.rec." keys (without their side effects), takes the save folder and
+  // tests it. Discovers no devices, asks no access, starts no session and no timer.
+  explicit RecordingModel(Services services);
+  ~RecordingModel() override;
+
+  // ---- Published fields ----
+  [[nodiscard]] const Published<std::string>& selectedCameraID() const { return selectedCameraID_; }
+  [[nodiscard]] const Published<std::string>& selectedMicID() const { return selectedMicID_; }
+  [[nodiscard]] const Published<std::string>& selectedQualityID() const { return selectedQualityID_; }
+  [[nodiscard]] const Published<double>& targetFPS() const { return targetFPS_; }
+  [[nodiscard]] const Published<std::filesystem::path>& saveDirectoryURL() const { return saveDirectoryURL_; }
+  [[nodiscard]] const Published<std::string>& saveDirectoryDisplay() const { return saveDirectoryDisplay_; }
+  [[nodiscard]] const Published<std::vector<CaptureDevice>>& cameras() const { return cameras_; }
+  [[nodiscard]] const Published<std::vector<CaptureDevice>>& microphones() const { return microphones_; }
+  [[nodiscard]] const Published<std::vector<double>>& availableFPS() const { return availableFPS_; }
+  [[nodiscard]] const Published<bool>& isRecording() const { return isRecording_; }
+  [[nodiscard]] const Published<bool>& isExpanded() const { return isExpanded_; }
+  [[nodiscard]] const Published<bool>& isEyelineActive() const { return isEyelineActive_; }
+  [[nodiscard]] const Published<bool>& isFullPreviewShowing() const { return isFullPreviewShowing_; }
+  [[nodiscard]] const Published<double>& recordingDuration() const { return recordingDuration_; }
+  [[nodiscard]] const Published<std::optional<std::filesystem::path>>& lastSavedURL() const { return lastSavedURL_; }
+  [[nodiscard]] const Published<std::optional<std::string>>& lastRecordingError() const { return lastRecordingError_; }
+  [[nodiscard]] const Published<bool>& saveDirectoryReady() const { return saveDirectoryReady_; }
+  [[nodiscard]] const Published<PermissionStatus>& permissionStatus() const { return permissionStatus_; }
+  [[nodiscard]] const Published<CameraImageRef>& currentFrame() const { return currentFrame_; }
+  [[nodiscard]] const Published<double>& frameAspectRatio() const { return frameAspectRatio_; }
+  [[nodiscard]] const Published<bool>& virtualCameraEnabled() const { return virtualCameraEnabled_; }
+
+  // ---- Setters with side effects (on every assignment, equal values too) ----
+  // Stored; then, unless devices are being refreshed, applyDeviceSelection.
+  void setSelectedCameraID(std::string v);
+  void setSelectedMicID(std::string v);
+  // Stored, then applyQualityPreset.
+  void setSelectedQualityID(std::string v);
+  // Stored, then applyFrameRate.
+  void setTargetFPS(double v);
+  // Then updateSessionForVirtualCamera: callers only assign.
+  void setVirtualCameraEnabled(bool v);
+  // When the new value is false, stopSessionIfIdle.
+  void setIsFullPreviewShowing(bool v);
+
+  // ---- Plain published values ----
+  void setIsExpanded(bool v) { isExpanded_.assign(v); }
+  void setIsEyelineActive(bool v) { isEyelineActive_.assign(v); }
+  void setCurrentFrame(CameraImageRef v) { currentFrame_.assign(std::move(v)); }
+  void setFrameAspectRatio(double v) { frameAspectRatio_.assign(v); }
+
+  // Set once by the application delegate at launch; both outlive the model.
+  CameraEnhancementModel* enhancementModel = nullptr;
+  SinkStreamConnector* sinkStreamConnector = nullptr;
+
+  // ---- Devices and access ----
+  // Rediscovers cameras and microphones, settles both selections and the frame-rate list.
+  void refreshDevices();
+  // The cameras without the application's own virtual camera, in the order of cameras().
+  [[nodiscard]] std::vector<CaptureDevice> realCameras() const;
+  // The rates the selected camera offers; a target it cannot deliver becomes the highest.
+  void updateAvailableFPS();
+  // For the settings tabs: granted refreshes; unknown asks first; denied does nothing.
+  void requestPermissionAndRefresh();
+  // Camera, then microphone; `completion` gets true when both were granted (main queue).
+  void requestCaptureAccess(std::function<void(bool)> completion);
+  [[nodiscard]] bool isInitializing() const { return isInitializing_; }
+
+  // ---- Enhancement snapshot ----
+  void startEnhancementTimer();
+  void updateEnhancementSnapshot();
+  void stopEnhancementTimer();
+  [[nodiscard]] bool hasEnhancementTimer() const { return enhancementTimer_ != nullptr; }
+  // The frame path's view of the enhancement settings; none: frames pass unenhanced.
+  // Processing queue only.
+  [[nodiscard]] std::optional<VideoProcessor::Snapshot> enhancementSnapshot() const;
+
+  // ---- Capture session ----
+  void startEyeline();
+  void startEyelineGranted();
+  void configureSession();
+  void applyDeviceSelection();
+  void applyQualityPreset();
+  void applyFrameRate();
+  void updateSessionForVirtualCamera();
+  void ensurePermissionThenStart();
+  void startVirtualCameraSession();
+  // Stops the session unless recording, the full preview, the eyeline, another application
+  // reading the virtual camera or the virtual camera itself still needs it.
+  void stopSessionIfIdle();
+  void stopSession();
+
+  // ---- Recording ----
+  void startRecording();
+  void beginRecording();
+  void stopRecording();
+  // "MM:SS" of recordingDuration; minutes are not limited to two digits.
+  [[nodiscard]] std::string formattedDuration() const;
+  // From the movie writer when it cannot be created or started: the text, then a stop.
+  void writerFailed(std::string description);
+  // At the end of every recording; lets the session stop when nothing else needs it.
+  void releaseRecordingFolderAccess();
+  [[nodiscard]] std::optional<MonoTime> recordingStartTime() const { return recordingStartTime_; }
+  [[nodiscard]] bool hasDurationTimer() const { return durationTimer_ != nullptr; }
+
+  // ---- Save folder ----
+  // Sets saveDirectoryReady from the write test; logs when the folder is not ready.
+  void checkSaveDirectory();
+
+  // ---- Pure helpers ----
+  // "cuewright_" + local "yyyy-MM-dd_HH-mm-ss" + ".mov".
+  [[nodiscard]] static std::string recordingFileName(WallTime t);
+  // The path with every occurrence of the home folder's path replaced by "~".
+  [[nodiscard]] static std::string displayPath(const std::filesystem::path& folder, const std::filesystem::path& home);
+  [[nodiscard]] static std::string formatDuration(double seconds);
+  [[nodiscard]] static std::vector<double> offeredRates(const std::vector<FrameRateRange>& ranges);
+
+ private:
+  struct ProcessingState;
+  [[nodiscard]] std::optional<CaptureDevice> resolvedCamera() const;
+  [[nodiscard]] std::optional<CaptureDevice> resolvedMicrophone() const;
+  // Posts `work` to the main queue; it runs only while the model exists.
+  void onMain(std::function<void()> work);
+
+  Preferences& prefs_;
+  Scheduler& mainQueue_;
+  Scheduler& processingQueue_;
+  const WallClock& wallClock_;
+  CaptureDeviceProvider& devices_;
+  CaptureAccess& access_;
+  CaptureSessionControl& session_;
+  MovieRecorder& recorder_;
+  SaveFolder& saveFolder_;
+  std::filesystem::path temporaryFolder_;
+  std::unique_ptr<VideoProcessor> videoProcessor_;
+  Logger log_{kAppLogSubsystem, "Recording"};
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // weak handle for posted work
+  std::shared_ptr<ProcessingState> processing_;
+
+  Published<std::string> selectedCameraID_;
+  Published<std::string> selectedMicID_;
+  Published<std::string> selectedQualityID_;
+  Published<double> targetFPS_;
+  Published<std::filesystem::path> saveDirectoryURL_;
+  Published<std::string> saveDirectoryDisplay_;
+  Published<std::vector<CaptureDevice>> cameras_;
+  Published<std::vector<CaptureDevice>> microphones_;
+  Published<std::vector<double>> availableFPS_;
+  Published<bool> isRecording_;
+  Published<bool> isExpanded_;
+  Published<bool> isEyelineActive_;
+  Published<bool> isFullPreviewShowing_;
+  Published<double> recordingDuration_;
+  Published<std::optional<std::filesystem::path>> lastSavedURL_;
+  Published<std::optional<std::string>> lastRecordingError_;
+  Published<bool> saveDirectoryReady_;
+  Published<PermissionStatus> permissionStatus_;
+  Published<CameraImageRef> currentFrame_;
+  Published<double> frameAspectRatio_;
+  Published<bool> virtualCameraEnabled_;
+
+  bool isInitializing_ = false;
+  std::unique_ptr<detail::RepeatingTimer> durationTimer_;
+  std::unique_ptr<detail::RepeatingTimer> enhancementTimer_;
+  std::optional<MonoTime> recordingStartTime_;
+};
+
+}  // namespace cw

@@ -1,0 +1,210 @@
+// Fakes of the capture seams: devices, access, session, movie recorder, save folder, the
+// virtual-camera channel, the extension probe and a settable wall clock. Test thread only,
+// except FakeCaptureAccess's answers, which a test may give from another thread.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/capture/CameraExtensionProbe.h"
+#include "app/capture/CaptureAccess.h"
+#include "app/capture/CaptureDeviceProvider.h"
+#include "app/capture/CaptureSessionControl.h"
+#include "app/capture/MovieRecorder.h"
+#include "app/capture/SaveFolder.h"
+#include "app/capture/VirtualCameraChannel.h"
+#include "platform/foundation/Clock.h"
+
+namespace cw::test {
+
+class FakeCaptureDevices final : public CaptureDeviceProvider {
+ public:
+  std::vector<CaptureDevice> cameras;
+  std::vector<CaptureDevice> microphones;
+  std::map<std::string, std::vector<FrameRateRange>> ranges;
+  int videoDiscoveries = 0;
+  int audioDiscoveries = 0;
+
+  std::vector<CaptureDevice> videoDevices() override {
+    ++videoDiscoveries;
+    return cameras;
+  }
+  std::vector<CaptureDevice> audioDevices() override {
+    ++audioDiscoveries;
+    return microphones;
+  }
+  std::vector<FrameRateRange> frameRateRanges(const std::string& id) const override {
+    auto it = ranges.find(id);
+    return it == ranges.end() ? std::vector<FrameRateRange>{} : it->second;
+  }
+};
+
+// Requests wait until the test answers them, in order.
+class FakeCaptureAccess final : public CaptureAccess {
+ public:
+  struct Request {
+    CaptureMediaType type;
+    std::function<void(bool)> answer;
+  };
+
+  void requestAccess(CaptureMediaType type, std::function<void(bool)> answer) override {
+    std::lock_guard lock(mutex_);
+    pending_.push_back({type, std::move(answer)});
+    asked_.push_back(type);
+  }
+  // Answers the oldest pending request; false when there is none.
+  bool answer(bool granted) {
+    Request r;
+    {
+      std::lock_guard lock(mutex_);
+      if (pending_.empty()) return false;
+      r = std::move(pending_.front());
+      pending_.pop_front();
+    }
+    r.answer(granted);
+    return true;
+  }
+  void reset() {
+    std::lock_guard lock(mutex_);
+    pending_.clear();
+    asked_.clear();
+  }
+  [[nodiscard]] std::size_t pendingCount() const {
+    std::lock_guard lock(mutex_);
+    return pending_.size();
+  }
+  [[nodiscard]] std::optional<CaptureMediaType> pendingType() const {
+    std::lock_guard lock(mutex_);
+    if (pending_.empty()) return std::nullopt;
+    return pending_.front().type;
+  }
+  [[nodiscard]] std::vector<CaptureMediaType> asked() const {
+    std::lock_guard lock(mutex_);
+    return asked_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<Request> pending_;
+  std::vector<CaptureMediaType> asked_;
+};
+
+// A session that starts at once (or when the test says) and records every call.
+class FakeCaptureSession final : public CaptureSessionControl {
+ public:
+  bool running = false;
+  bool startsAtOnce = true;  // false: configureAndStart waits for finishStart()
+  bool acceptsPresets = true;
+  std::vector<std::string> calls;
+  std::vector<CaptureSessionConfiguration> configurations;
+  std::vector<std::pair<std::optional<CaptureDevice>, std::optional<CaptureDevice>>> replacements;
+  std::vector<CaptureSessionPreset> presets;
+  std::vector<std::pair<CaptureDevice, double>> frameRates;
+
+  bool isRunning() const override { return running; }
+  void configureAndStart(CaptureSessionConfiguration c, std::function<void()> started) override {
+    calls.push_back("configureAndStart");
+    if (running || pendingStart_) return;  // the real session ignores these too
+    configurations.push_back(std::move(c));
+    pendingStart_ = std::move(started);
+    if (startsAtOnce) finishStart();
+  }
+  void finishStart() {
+    if (!pendingStart_) return;
+    running = true;
+    auto started = std::exchange(pendingStart_, nullptr);
+    started();
+  }
+  void replaceInputs(std::optional<CaptureDevice> camera, std::optional<CaptureDevice> mic,
+                     std::function<void()> replaced) override {
+    calls.push_back("replaceInputs");
+    replacements.emplace_back(std::move(camera), std::move(mic));
+    replaced();
+  }
+  void setPreset(CaptureSessionPreset preset, std::function<void()> applied) override {
+    calls.push_back("setPreset");
+    presets.push_back(preset);
+    if (acceptsPresets) applied();
+  }
+  void applyFrameRate(CaptureDevice camera, double fps) override {
+    calls.push_back("applyFrameRate");
+    frameRates.emplace_back(std::move(camera), fps);
+  }
+  void stop() override {
+    calls.push_back("stop");
+    running = false;
+  }
+  [[nodiscard]] int count(const std::string& call) const {
+    int n = 0;
+    for (const auto& c : calls) n += (c == call);
+    return n;
+  }
+
+ private:
+  std::function<void()> pendingStart_;
+};
+
+class FakeMovieRecorder final : public MovieRecorder {
+ public:
+  std::vector<std::filesystem::path> armed;
+  int finishes = 0;
+  void arm(std::filesystem::path file) override { armed.push_back(std::move(file)); }
+  void finish() override { ++finishes; }
+};
+
+class FakeSaveFolder final : public SaveFolder {
+ public:
+  std::filesystem::path initial = "/home/ada/Movies/cuewright";
+  std::filesystem::path home = "/home/ada";
+  bool writable = true;
+  std::vector<std::filesystem::path> tested;
+  int prompts = 0;
+
+  std::filesystem::path initialSaveDirectory() override { return initial; }
+  std::filesystem::path homeFolder() const override { return home; }
+  bool testSaveDirectory(const std::filesystem::path& folder) override {
+    tested.push_back(folder);
+    return writable;
+  }
+  void promptForSaveDirectory() override { ++prompts; }
+};
+
+class FakeVirtualCameraChannel final : public VirtualCameraChannel {
+ public:
+  std::multimap<std::string, std::function<void()>> handlers;
+  int connects = 0;
+  void observeNotification(const std::string& name, std::function<void()> handler) override {
+    handlers.emplace(name, std::move(handler));
+  }
+  void connect() override { ++connects; }
+  // Delivers a notification as the main thread would.
+  void deliver(const std::string& name) {
+    auto [from, to] = handlers.equal_range(name);
+    for (auto it = from; it != to; ++it) it->second();
+  }
+};
+
+class FakeExtensionProbe final : public CameraExtensionProbe {
+ public:
+  CameraExtensionState state{"Not Installed", false, false};
+  int probes = 0;
+  CameraExtensionState currentState() override {
+    ++probes;
+    return state;
+  }
+};
+
+class FakeWallClock final : public WallClock {
+ public:
+  WallTime time = WallTime(std::chrono::seconds(1741356309));  // 2025-03-07 14:05:09 UTC
+  WallTime now() const override { return time; }
+};
+
+}  // namespace cw::test

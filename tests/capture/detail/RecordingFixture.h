@@ -1,0 +1,80 @@
+// A recording model over in-memory preferences, the capture fakes and two virtual queues
+// (main and processing), with a few named devices.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/capture/CameraEnhancementModel.h"
+#include "app/capture/RecordingModel.h"
+#include "app/capture/SinkStreamConnector.h"
+#include "platform/foundation/VirtualScheduler.h"
+#include "tests/capture/detail/CaptureFakes.h"
+
+namespace cw::test {
+
+inline const CaptureDevice kBuiltIn{"cam-builtin", "Integrated Camera"};
+inline const CaptureDevice kExternal{"cam-usb", "USB Webcam"};
+inline const CaptureDevice kOwnVirtual{"cam-virtual", "cuewright Camera"};
+inline const CaptureDevice kMicA{"mic-a", "Built-in Microphone"};
+inline const CaptureDevice kMicB{"mic-b", "USB Microphone"};
+
+class RecordingFixture : public ::testing::Test {
+ protected:
+  std::unique_ptr<Preferences> prefs = Preferences::inMemory();
+  VirtualScheduler main;
+  VirtualScheduler processing;
+  FakeWallClock wall;
+  FakeCaptureDevices devices;
+  FakeCaptureAccess access;
+  FakeCaptureSession session;
+  FakeMovieRecorder recorder;
+  FakeSaveFolder folder;
+  FakeVirtualCameraChannel channel;
+  bool withVideoProcessor = true;
+
+  std::unique_ptr<RecordingModel> make() {
+    return std::make_unique<RecordingModel>(RecordingModel::Services{
+        *prefs, main, processing, wall, devices, access, session, recorder, folder, "/tmp/cw-rec",
+        withVideoProcessor ? std::make_unique<VideoProcessor>() : nullptr});
+  }
+
+  // One built-in camera (30 fps at most) and one microphone.
+  void useLaptop() {
+    devices.cameras = {kBuiltIn};
+    devices.microphones = {kMicA};
+    devices.ranges[kBuiltIn.uniqueID] = {{1, 30}};
+  }
+  // Answers the camera, then the microphone question, letting main run in between.
+  void answerAccess(bool camera, bool microphone) {
+    ASSERT_TRUE(access.answer(camera));
+    main.runUntilIdle();
+    if (camera) {
+      ASSERT_TRUE(access.answer(microphone));
+      main.runUntilIdle();
+    }
+  }
+  void grantAccess(RecordingModel& m) {
+    m.requestCaptureAccess([](bool) {});
+    answerAccess(true, true);
+    ASSERT_EQ(m.permissionStatus()(), RecordingModel::PermissionStatus::granted);
+  }
+  void denyAccess(RecordingModel& m) {
+    m.requestCaptureAccess([](bool) {});
+    answerAccess(false, false);
+    ASSERT_EQ(m.permissionStatus()(), RecordingModel::PermissionStatus::denied);
+  }
+};
+
+// Records every value a published property delivers from now on.
+template <class T>
+struct Recorder {
+  std::vector<T> values;
+  Cancellable token;
+  explicit Recorder(const Published<T>& p) {
+    token = p.changes().sink([this](const T& v) { values.push_back(v); });
+  }
+};
+
+}  // namespace cw::test
