@@ -82,7 +82,7 @@ TEST_F(RecordingSettings, ReadRulesByType) {
   const std::vector<Case> cases = {
       {kRecCameraIDKey, PrefValue("cam-usb"), [](auto& m) { EXPECT_EQ(m.selectedCameraID()(), "cam-usb"); }},
       {kRecCameraIDKey, PrefValue(42), [](auto& m) { EXPECT_EQ(m.selectedCameraID()(), "42"); }},
-      {kRecCameraIDKey, PrefValue(true), [](auto& m) { EXPECT_EQ(m.selectedCameraID()(), ""); }},
+      {kRecCameraIDKey, PrefValue(true), [](auto& m) { EXPECT_EQ(m.selectedCameraID()(), "1"); }},  // as a text
       {kRecMicIDKey, PrefValue("mic-b"), [](auto& m) { EXPECT_EQ(m.selectedMicID()(), "mic-b"); }},
       {kRecMicIDKey, PrefValue(PrefValue::Array{}), [](auto& m) { EXPECT_EQ(m.selectedMicID()(), ""); }},
       {kRecQualityIDKey, PrefValue("4K"), [](auto& m) { EXPECT_EQ(m.selectedQualityID()(), "4K"); }},
