@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/FileIO.h"
 #include "platform/foundation/Log.h"
 
 namespace cw {
@@ -46,18 +47,6 @@ std::string numberText(double d) {
   return ec == std::errc() ? std::string(buf, end) : std::string();
 }
 
-bool writeAll(int fd, const std::string& data) {
-  std::size_t off = 0;
-  while (off < data.size()) {
-    ssize_t n = ::write(fd, data.data() + off, data.size() - off);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    off += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 std::string timeStamp() {
   std::time_t t = std::time(nullptr);

@@ -11,6 +11,7 @@
 #include "platform/foundation/VirtualScheduler.h"
 #include "tests/fakes/FakeFontLookup.h"
 #include "tests/fakes/FakeScreenProvider.h"
+#include "tests/fakes/Recorder.h"
 
 namespace cw::test {
 
@@ -31,14 +32,5 @@ class ModelFixture : public ::testing::Test {
   std::optional<double> storedDouble(const std::string& key) const { return prefs->doubleValue(key); }
 };
 
-// Records every value a published property delivers.
-template <class T>
-struct Recorder {
-  std::vector<T> values;
-  Cancellable token;
-  explicit Recorder(const Published<T>& p) {
-    token = p.changes().sink([this](const T& v) { values.push_back(v); });
-  }
-};
 
 }  // namespace cw::test

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/foundation/FileIO.h"
 #include "platform/foundation/Preferences.h"
 
 namespace {
@@ -22,18 +23,6 @@ std::string payloadFor(std::int64_t counter) {
   return std::string(kPayloadBytes, static_cast<char>('a' + counter % 26)) + ":" + std::to_string(counter);
 }
 
-bool writeAll(int fd, const std::string& data) {
-  std::size_t off = 0;
-  while (off < data.size()) {
-    ssize_t n = ::write(fd, data.data() + off, data.size() - off);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    off += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -49,6 +38,6 @@ int main(int argc, char** argv) {
     prefs->setString("payload", payloadFor(counter));
     prefs->setInteger("counter", counter);
     if (!prefs->flush()) return 1;
-    if (!writeAll(STDOUT_FILENO, std::to_string(counter) + "\n")) return 1;
+    if (!cw::writeAll(STDOUT_FILENO, std::to_string(counter) + "\n")) return 1;
   }
 }

@@ -11,6 +11,7 @@
 #include "app/capture/SinkStreamConnector.h"
 #include "platform/foundation/VirtualScheduler.h"
 #include "tests/capture/detail/CaptureFakes.h"
+#include "tests/fakes/Recorder.h"
 
 namespace cw::test {
 
@@ -67,14 +68,5 @@ class RecordingFixture : public ::testing::Test {
   }
 };
 
-// Records every value a published property delivers from now on.
-template <class T>
-struct Recorder {
-  std::vector<T> values;
-  Cancellable token;
-  explicit Recorder(const Published<T>& p) {
-    token = p.changes().sink([this](const T& v) { values.push_back(v); });
-  }
-};
 
 }  // namespace cw::test
