@@ -1,0 +1,156 @@
+#include "platform/ui/PanelWindow.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include <xcb/xcb.h>
+
+namespace cw {
+namespace {
+
+Qt::WindowFlags flagsFor(PanelWindow::Kind kind) {
+  Qt::WindowFlags f = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+  if (kind == PanelWindow::Kind::floating) return f | Qt::WindowDoesNotAcceptFocus;
+  return f | Qt::X11BypassWindowManagerHint;
+}
+
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
+  auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::char_traits<char>::length(name)), name);
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+  if (!reply) return XCB_ATOM_NONE;
+  xcb_atom_t atom = reply->atom;
+  std::free(reply);
+  return atom;
+}
+
+// A window manager reads _NET_WM_DESKTOP when the window is mapped; 0xFFFFFFFF is every desktop.
+void requestAllDesktops(QWidget& widget) {
+  // Other platforms may offer the X11 interface too (offscreen does), without a connection.
+  if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb") || !widget.windowHandle()) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c) return;
+  static const xcb_atom_t kDesktop = internAtom(c, "_NET_WM_DESKTOP");
+  if (kDesktop == XCB_ATOM_NONE) return;
+  const std::uint32_t all = 0xFFFFFFFFu;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(widget.winId()), kDesktop,
+                      XCB_ATOM_CARDINAL, 32, 1, &all);
+  xcb_flush(c);
+}
+
+}  // namespace
+
+PanelWindow::PanelWindow(Kind kind, Scheduler& mainQueue, QWidget* parent)
+    : QWidget(parent, flagsFor(kind)), kind_(kind), fade_(mainQueue) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  if (kind == Kind::floating) setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+PanelWindow::~PanelWindow() = default;
+
+void PanelWindow::setContent(QWidget* content) {
+  if (content == content_) return;
+  delete content_;
+  content_ = content;
+  if (!content_) return;
+  content_->setParent(this);
+  content_->setGeometry(rect());
+  content_->show();
+}
+
+void PanelWindow::setFrame(const Rect& f) {
+  if (!std::isfinite(f.x) || !std::isfinite(f.y) || !std::isfinite(f.width) || !std::isfinite(f.height)) return;
+  auto edge = [](double v) {
+    return static_cast<int>(std::clamp(std::lround(v), -(1L << 24), 1L << 24));  // far beyond any screen
+  };
+  int left = edge(f.x), top = edge(f.y), right = edge(f.x + f.width), bottom = edge(f.y + f.height);
+  setGeometry(left, top, std::max(0, right - left), std::max(0, bottom - top));
+}
+
+Rect PanelWindow::frame() const {
+  QRect g = geometry();
+  return Rect{static_cast<double>(g.x()), static_cast<double>(g.y()), static_cast<double>(g.width()),
+              static_cast<double>(g.height())};
+}
+
+void PanelWindow::orderFront() {
+  fade_.cancel();
+  show();
+  raise();
+}
+
+void PanelWindow::orderOut() {
+  fade_.cancel();
+  hide();
+}
+
+void PanelWindow::setAlpha(double alpha) {
+  fade_.cancel();
+  applyAlpha(alpha);
+}
+
+void PanelWindow::applyAlpha(double alpha) {
+  alpha_ = std::isnan(alpha) ? 0.0 : std::clamp(alpha, 0.0, 1.0);
+  setWindowOpacity(alpha_);
+}
+
+void PanelWindow::animateAlpha(double to, Duration duration, std::function<void()> done) {
+  // The fade is a member: its steps never outlive this window.
+  fade_.start(alpha_, to, duration, [this](double a) { applyAlpha(a); }, std::move(done));
+}
+
+void PanelWindow::fadeIn(Duration duration) {
+  setAlpha(0.0);
+  orderFront();
+  animateAlpha(1.0, duration);
+}
+
+void PanelWindow::fadeOut(Duration duration) {
+  animateAlpha(0.0, duration, [this] {
+    orderOut();
+    setAlpha(1.0);
+  });
+}
+
+void PanelWindow::setClickThrough(bool on) {
+  // QWidget::setWindowFlags would re-create and hide a shown window; the QWindow flag changes
+  // the input region in place, and the widget's copy keeps a later re-creation in step.
+  Qt::WindowFlags f = windowFlags();
+  f.setFlag(Qt::WindowTransparentForInput, on);
+  overrideWindowFlags(f);
+  if (QWindow* w = windowHandle()) w->setFlag(Qt::WindowTransparentForInput, on);
+}
+
+bool PanelWindow::isClickThrough() const { return windowFlags().testFlag(Qt::WindowTransparentForInput); }
+
+void PanelWindow::showEvent(QShowEvent* event) {
+  // Sent before the window is mapped.
+  if (kind_ == Kind::floating) requestAllDesktops(*this);
+  if (kind_ == Kind::overlay && windowHandle()) windowHandle()->installEventFilter(this);
+  QWidget::showEvent(event);
+}
+
+void PanelWindow::resizeEvent(QResizeEvent* event) {
+  if (content_) content_->setGeometry(rect());
+  QWidget::resizeEvent(event);
+}
+
+bool PanelWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The window sees a press before the child under the pointer does.
+  if (watched == windowHandle() && event->type() == QEvent::MouseButtonPress) {
+    auto* press = static_cast<QMouseEvent*>(event);
+    if (press->button() == Qt::LeftButton || press->button() == Qt::RightButton) {
+      raise();
+      activateWindow();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace cw

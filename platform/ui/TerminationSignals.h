@@ -1,0 +1,43 @@
+// TerminationSignals: SIGTERM and SIGINT take the normal quit path. The handlers only write
+// the signal's number into a self-pipe; a QSocketNotifier on the main loop reads it and asks
+// the loop to exit with code 0 (QCoreApplication::exit, which asks no window for leave), so
+// exec() returns and aboutToQuit runs as after the menu's Quit. One instance at a time; the
+// previous handlers come back when it goes.
+//
+//   QApplication app(argc, argv);
+//   TerminationSignals quitOnSignals;
+//   return app.exec();
+#pragma once
+
+#include <csignal>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace cw {
+
+class TerminationSignals {
+ public:
+  // Main thread, after the QCoreApplication exists; never blocks. Throws std::runtime_error
+  // when the pipe or a handler cannot be made, or when another instance exists.
+  TerminationSignals();
+  // Main thread.
+  ~TerminationSignals();
+  TerminationSignals(const TerminationSignals&) = delete;
+  TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+  // The signal that arrived last (SIGTERM or SIGINT); 0 before any. Main thread.
+  [[nodiscard]] int lastSignal() const { return lastSignal_; }
+
+ private:
+  void drain();
+
+  int readFd_ = -1;
+  int writeFd_ = -1;
+  int lastSignal_ = 0;
+  struct sigaction previousTerm_ {};
+  struct sigaction previousInt_ {};
+  std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+}  // namespace cw

@@ -1,0 +1,48 @@
+#include "platform/ui/ResolvedFont.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <limits>
+
+#include "tests/fakes/FakeFontLookup.h"
+#include "tests/ui/detail/OffscreenApp.h"
+
+namespace cw::test {
+namespace {
+
+TEST(ResolvedFont, PointsAreWholeLogicalPixelsWithinLimits) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::pair<double, int> cases[] = {{15, 15},   {40.4, 40},  {40.5, 41},    {0.2, 1},    {-3, 1},
+                                          {std::nan(""), 1}, {inf, kMaxFontPixelSize}, {-inf, 1}, {1e300, kMaxFontPixelSize}};
+  for (auto [points, pixels] : cases) EXPECT_EQ(fontPixelSize(points), pixels) << points;
+}
+
+TEST(ResolvedFont, SizesArePixelSizesSoQtDoesNotScaleThem) {
+  qtApp();
+  const QFont system = systemFontAt(15, QFont::DemiBold);
+  EXPECT_EQ(system.pixelSize(), 15);
+  EXPECT_EQ(system.weight(), QFont::DemiBold);
+  EXPECT_EQ(QFontInfo(system).pixelSize(), 15);
+  const QFont mono = monospacedFontAt(9, QFont::Medium);
+  EXPECT_EQ(mono.pixelSize(), 9);
+  EXPECT_TRUE(QFontInfo(mono).fixedPitch());
+}
+
+TEST(ResolvedFont, ANamedFontIsCheckedByItsExactNameAndDrawnEitherWay) {
+  qtApp();
+  FakeFontLookup lookup;
+  lookup.installed = {"DejaVu Serif"};
+  const ResolvedFont exact = namedFontAt("DejaVu Serif", 40, QFont::DemiBold, lookup);
+  EXPECT_TRUE(exact.exact);
+  EXPECT_EQ(exact.font.families().value(0), "DejaVu Serif");
+  EXPECT_EQ(exact.font.pixelSize(), 40);
+  // A different case is another name; drawing falls back to what fontconfig substitutes.
+  const ResolvedFont other = namedFontAt("dejavu serif", 40, QFont::DemiBold, lookup);
+  EXPECT_FALSE(other.exact);
+  EXPECT_EQ(other.font.families().value(0), "dejavu serif");
+  EXPECT_FALSE(QFontInfo(namedFontAt("No Such Font", 12, QFont::Normal, lookup).font).family().isEmpty());
+}
+
+}  // namespace
+}  // namespace cw::test

@@ -1,0 +1,89 @@
+#include "platform/ui/SymbolIcons.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <set>
+#include <string>
+
+#include "tests/ui/detail/OffscreenApp.h"
+
+namespace cw::test {
+namespace {
+
+QImage draw(std::string_view name, double ratio = 1) {
+  QImage image(static_cast<int>(24 * ratio), static_cast<int>(24 * ratio), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  paintSymbol(p, name, QRectF(6, 6, 12, 12), Qt::white);
+  return image;
+}
+
+int coverage(const QImage& image) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += qAlpha(image.pixel(x, y)) > 128;
+  return n;
+}
+
+TEST(SymbolIcons, EverySymbolTheViewsNameIsOurs) {
+  const char* used[] = {"gearshape",      "arrow.counterclockwise", "backward.fill",   "forward.fill",
+                        "play.fill",      "pause.fill",             "mic.fill",        "mic.slash.fill",
+                        "lightswitch.on", "lightswitch.off",        "xmark"};
+  for (const char* name : used) EXPECT_TRUE(hasSymbol(name)) << name;
+  EXPECT_EQ(symbolNames().size(), std::size(used));
+  EXPECT_FALSE(hasSymbol("Play.fill"));
+  EXPECT_FALSE(hasSymbol(""));
+}
+
+TEST(SymbolIcons, EachSymbolFillsPartOfItsBoxOnlyAndDiffersFromTheOthers) {
+  qtApp();
+  std::set<std::string> seen;
+  for (std::string_view name : symbolNames()) {
+    for (double ratio : {1.0, 2.0}) {
+      const QImage image = draw(name, ratio);
+      const int covered = coverage(image);
+      const int box = static_cast<int>(12 * 12 * ratio * ratio);
+      EXPECT_GT(covered, box / 10) << name << " at " << ratio;
+      EXPECT_LT(covered, box) << name << " at " << ratio;
+      // Nothing outside the 12-point box (antialiasing may touch its edge pixels).
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          const bool outside = x < 5.5 * ratio || x >= 18.5 * ratio || y < 5.5 * ratio || y >= 18.5 * ratio;
+          if (outside) {
+            ASSERT_EQ(qAlpha(image.pixel(x, y)), 0) << name << " at " << x << "," << y;
+          }
+        }
+      }
+    }
+    const QImage one = draw(name);
+    seen.insert(std::string(reinterpret_cast<const char*>(one.constBits()), static_cast<std::size_t>(one.sizeInBytes())));
+  }
+  EXPECT_EQ(seen.size(), symbolNames().size()) << "two symbols look the same";
+}
+
+TEST(SymbolIcons, AnUnknownNameDrawsNothing) {
+  qtApp();
+  QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  EXPECT_FALSE(paintSymbol(p, "no.such.symbol", QRectF(0, 0, 24, 24), Qt::white));
+  p.end();
+  EXPECT_EQ(coverage(image), 0);
+  EXPECT_TRUE(symbolPath("no.such.symbol", QRectF(0, 0, 24, 24)).isEmpty());
+}
+
+TEST(SymbolIcons, TheSwitchShowsWhichWayItIsPressed) {
+  // "on" fills the rocker's upper half, "off" its lower half.
+  const QPainterPath on = symbolPath("lightswitch.on", QRectF(0, 0, 100, 100));
+  const QPainterPath off = symbolPath("lightswitch.off", QRectF(0, 0, 100, 100));
+  EXPECT_TRUE(on.contains(QPointF(50, 35)));
+  EXPECT_FALSE(on.contains(QPointF(50, 65)));
+  EXPECT_TRUE(off.contains(QPointF(50, 65)));
+  EXPECT_FALSE(off.contains(QPointF(50, 35)));
+}
+
+}  // namespace
+}  // namespace cw::test

@@ -1,0 +1,63 @@
+#include "platform/ui/TerminationSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <csignal>
+#include <stdexcept>
+
+namespace cw {
+namespace {
+
+extern "C" void noteSignal(int) {}
+
+// Raises the signal inside the real main loop and returns what exec() returned; the guard
+// ends a loop that the signal failed to end.
+int execRaising(int signal, bool& aboutToQuit) {
+  QObject context;
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &context,
+                   [&] { aboutToQuit = true; });
+  QTimer::singleShot(0, &context, [signal] { std::raise(signal); });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  guard.start(10000);
+  return QCoreApplication::exec();
+}
+
+TEST(TerminationSignals, TermAndIntTakeTheNormalQuitPath) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    TerminationSignals handlers;
+    bool aboutToQuit = false;
+    EXPECT_EQ(execRaising(signal, aboutToQuit), 0) << signal;
+    EXPECT_TRUE(aboutToQuit) << "aboutToQuit runs as after the menu's Quit";
+    EXPECT_EQ(handlers.lastSignal(), signal);
+  }
+}
+
+TEST(TerminationSignals, PreviousHandlersComeBackAndOnlyOneInstanceIsAllowed) {
+  struct sigaction mine {}, oldTerm{}, oldInt{};
+  mine.sa_handler = noteSignal;
+  sigemptyset(&mine.sa_mask);
+  ASSERT_EQ(::sigaction(SIGTERM, &mine, &oldTerm), 0);
+  ASSERT_EQ(::sigaction(SIGINT, &mine, &oldInt), 0);
+  {
+    TerminationSignals handlers;
+    struct sigaction now {};
+    ::sigaction(SIGTERM, nullptr, &now);
+    EXPECT_NE(now.sa_handler, noteSignal);
+    EXPECT_THROW(TerminationSignals second, std::runtime_error);
+  }
+  for (int signal : {SIGTERM, SIGINT}) {
+    struct sigaction now {};
+    ::sigaction(signal, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, noteSignal) << signal;
+  }
+  ::sigaction(SIGTERM, &oldTerm, nullptr);
+  ::sigaction(SIGINT, &oldInt, nullptr);
+  TerminationSignals again;  // the slot is free once the first one went
+}
+
+}  // namespace
+}  // namespace cw
