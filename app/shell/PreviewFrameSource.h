@@ -1,0 +1,26 @@
+// PreviewFrameSource: what the camera previews draw: the latest processed camera frame, if
+// any, and a stream that fires whenever the source publishes a change. The recording model
+// is the source in the application (RecordingModelFrameSource); tests offer their own frames.
+//
+//   RecordingModelFrameSource source(recordingModel);
+//   CameraPreviewView preview(&source);
+//
+// Main thread only.
+#pragma once
+
+#include "app/capture/CameraImage.h"
+#include "platform/foundation/Observable.h"
+
+namespace cw {
+
+class PreviewFrameSource {
+ public:
+  virtual ~PreviewFrameSource() = default;
+  // None while the camera delivers nothing.
+  [[nodiscard]] virtual CameraImageRef currentFrame() const = 0;
+  // Fires before each change of the source; readers look again one turn later or at their
+  // next paint.
+  [[nodiscard]] virtual Publisher<Unit> changes() const = 0;
+};
+
+}  // namespace cw

@@ -1,0 +1,135 @@
+#include "app/shell/TeleprompterPanelView.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "app/model/TeleprompterModel.h"
+#include "app/shell/CameraPreviewView.h"
+#include "app/shell/PanelStatusBar.h"
+#include "app/shell/PreviewFrameSource.h"
+#include "app/shell/ViewColor.h"
+#include "app/views/StatusBar.h"
+#include "app/views/TeleprompterLayers.h"
+#include "app/views/ViewStyle.h"
+
+namespace cw {
+
+TeleprompterPanelView::TeleprompterPanelView(TeleprompterViewServices s, double textHeight, double pixelOffset,
+                                             std::optional<MonoTime> anchorDate, QWidget* parent)
+    : QWidget(parent),
+      model_(s.model),
+      preview_(s.preview),
+      clock_(s.clock),
+      mainQueue_(s.mainQueue),
+      engine_(anchorDate.value_or(s.clock.now()), textHeight, pixelOffset),
+      handlers_(s.model, engine_, s.clock),
+      script_(s.fonts),
+      scrollSchedule_(s.mainQueue, minimumInterval(ViewTimeline::scrollText),
+                      [this](MonoTime) { update(textRegion()); }),
+      statusBar_(std::make_unique<PanelStatusBar>(*this, s.model, engine_, s.clock, s.mainQueue,
+                                                  kPanelStatusBarInsets)),
+      sync_(s.mainQueue, [this] { sync(); }) {
+  model_.objectWillChange().sink([this](Unit) { sync_.request(); }).store(tokens_);
+  if (preview_)
+    preview_->changes().sink([this](Unit) {
+      if (model_.eyelineEnabled()()) update();
+    }).store(tokens_);
+  placeChildren();
+  sync();
+}
+
+TeleprompterPanelView::~TeleprompterPanelView() = default;
+
+double TeleprompterPanelView::currentOffset(MonoTime t) const {
+  return engine_.currentOffset(ScrollInputs::of(model_), t);
+}
+
+double TeleprompterPanelView::countdownFraction(MonoTime t) const {
+  return ScrollEngine::countdownFraction(ScrollInputs::of(model_), t);
+}
+
+bool TeleprompterPanelView::isTimelineRunning(ViewTimeline timeline) const {
+  if (timeline == ViewTimeline::scrollText) return scrollSchedule_.isRunning();
+  return statusBar_->isRunning(timeline);
+}
+
+void TeleprompterPanelView::layoutText() {
+  // Lines wrap at the model's panel width, not at the view's.
+  if (script_.layout(model_, model_.notchPanelWidth()())) engine_.setTextHeight(script_.textHeight());
+}
+
+bool TeleprompterPanelView::placeChildren() {
+  // A hidden widget learns its size before its resize event: place from the size itself.
+  const QRectF strip(0, height() - kStatusBarHeight, width(), kStatusBarHeight);
+  if (strip == statusBar_->stripRect()) return false;
+  statusBar_->setStripRect(strip);
+  return true;
+}
+
+void TeleprompterPanelView::sync() {
+  placeChildren();
+  layoutText();
+  scrollSchedule_.setRunning(timelineRuns(ViewTimeline::scrollText, ScrollInputs::of(model_)));
+  statusBar_->sync();
+  update();
+}
+
+QRect TeleprompterPanelView::textRegion() const {
+  // The strip is opaque: what lies under it never shows.
+  return QRect(0, 0, width(), static_cast<int>(statusBar_->stripRect().top()));
+}
+
+void TeleprompterPanelView::resizeEvent(QResizeEvent*) {
+  if (placeChildren()) statusBar_->sync();
+}
+
+void TeleprompterPanelView::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  paintContent(painter, clock_.now(), event->rect());
+}
+
+void TeleprompterPanelView::paintContent(QPainter& painter, MonoTime t, const QRect& dirty) {
+  if (placeChildren()) statusBar_->sync();
+  layoutText();
+  const double w = width(), h = height();
+  const QRectF strip = statusBar_->stripRect();
+  if (!strip.contains(QRectF(dirty))) {
+    const TeleprompterLayers layers = teleprompterLayers(LayerInputs::of(model_), {w, h});
+    const RGBAColor panel = model_.panelColor()();
+    const ScrollFrame frame = engine_.scrollFrame(ScrollInputs::of(model_), t);
+
+    painter.fillRect(QRectF(0, 0, w, h), toQColor(panel, layers.backgroundOpacity));
+    if (layers.eyelinePreview) {
+      const Rect& r = *layers.eyelinePreview;
+      const QRectF inset(r.x, r.y, r.width, r.height);
+      QPainterPath rounded;
+      rounded.addRoundedRect(inset, kEyelineCornerRadius, kEyelineCornerRadius);
+      painter.save();
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setClipPath(rounded, Qt::IntersectClip);
+      painter.setOpacity(layers.eyelineCameraOpacity);
+      CameraImageRef image = preview_ ? preview_->currentFrame() : nullptr;
+      CameraPreviewView::paintFrame(painter, inset, image.get());
+      painter.restore();
+    }
+    if (layers.topFadeHeight) {
+      const QRectF fade(0, 0, w, *layers.topFadeHeight);
+      QLinearGradient g(fade.topLeft(), fade.bottomLeft());
+      g.setColorAt(0, toQColor(panel, layers.topFadeOpacity));
+      g.setColorAt(1, toQColor(panel, 0));
+      painter.fillRect(fade, g);
+    }
+    const double blockWidth = script_.text().width();
+    script_.paint(painter, {QRectF(0, 0, w, h), (w - blockWidth) / 2, frame.offset, layers.textOpacity,
+                            layers.bottomFadeStart, strip.top(), toQColor(model_.textColor()())});
+    if (model_.isCountingDown()()) {
+      painter.fillRect(QRectF(0, 0, countdownBarWidth(frame.countdownFraction, w), kPanelCountdownBarHeight),
+                       toQColor(kAccentOrange));
+    }
+  }
+  // The scroll frames leave the strip out of their region.
+  if (strip.intersects(QRectF(dirty))) statusBar_->paint(painter);
+}
+
+}  // namespace cw
