@@ -192,8 +192,9 @@ RemoteRequest classifyRemoteRequest(std::string_view requestText, const RemoteRe
   const bool upgrade = headerOrEmpty("upgrade").find("websocket") != std::string_view::npos &&
                        headerOrEmpty("connection").find("upgrade") != std::string_view::npos &&
                        lowered(requestLine).starts_with("get /ws");
+  // "GET /?" is the root path too: the root can only carry the key in a query.
   const bool page = requestLine.starts_with("GET /remote") || requestLine.starts_with("GET / ") ||
-                    requestLine.starts_with("GET /index");
+                    requestLine.starts_with("GET /?") || requestLine.starts_with("GET /index");
   if (!upgrade && !page) return {RemoteRequestAction::notFound, RemoteRefusal::none, {}};
 
   // A page or socket reached under a foreign name is how another site's script gets in

@@ -60,11 +60,13 @@ class AudioFixtures {
     run(args);
   }
 
-  // espeak-ng speaks `text` (US English), trimmed of leading and trailing silence.
-  [[nodiscard]] std::string speak(const std::string& name, const std::string& text) const {
+  // espeak-ng speaks `text` (US English unless another voice is named, at its default 175
+  // words per minute unless told), trimmed of leading and trailing silence.
+  [[nodiscard]] std::string speak(const std::string& name, const std::string& text, const std::string& voice = "en-us",
+                                  int wordsPerMinute = 175) const {
     const std::string raw = path(name + "-raw.wav");
     const std::string trimmed = path(name + ".wav");
-    run({"espeak-ng", "-v", "en-us", "-w", raw, text});
+    run({"espeak-ng", "-v", voice, "-s", std::to_string(wordsPerMinute), "-w", raw, text});
     sox({raw, trimmed, "silence", "1", "0.01", "0.1%", "reverse", "silence", "1", "0.01", "0.1%", "reverse"});
     return trimmed;
   }

@@ -14,9 +14,9 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
-#include <QVBoxLayout>
 #include <QWidget>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -79,7 +79,9 @@ struct Scene {
     w->setFocus(Qt::OtherFocusReason);
     EXPECT_TRUE(spinUntil([w] { return w->hasFocus(); })) << "no focus";
   }
-  void click(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(top.windowHandle(), key, mods); }
+  void click(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(top.windowHandle(), key, mods);
+  }
 };
 
 TEST(KeyPressFilter, OffersEachPressOnceNeverTheRelease) {
@@ -263,7 +265,9 @@ TEST(KeyPressFilterX11, DISABLED_RealPressesAreTranslatedByKeyPosition) {
       {{"Left"}, {123, 0}},
       {{"F12"}, {111, 0}},
   };
-  for (const Case& c : usCases) EXPECT_EQ(type(c.keys), (std::vector<Offer>{c.expected})) << c.keys.join(" ").toStdString();
+  for (const Case& c : usCases) {
+    EXPECT_EQ(type(c.keys), (std::vector<Offer>{c.expected})) << c.keys.join(" ").toStdString();
+  }
 
   // AZERTY: the letter A sits where QWERTY has Q, and is stored as that key.
   ASSERT_EQ(runTool("setxkbmap", {"fr"}).exitCode, 0);

@@ -1,0 +1,52 @@
+// PulseAudioInput: AudioInput over PulseAudio. Records 32-bit float samples from a source
+// at the source's own rate and channel count, and hands them on in buffers of exactly
+// kFramesPerBuffer frames on the PulseAudio thread. Device ids are source names; the list
+// leaves out the monitors of outputs, though start() takes any source name. A preferred
+// source that does not exist, or cannot be recorded, falls back to the server's default
+// source. Audio time counts the frames delivered from the moment the first one arrived,
+// on the monotonic clock.
+//
+// Without a server (none running, or none reachable within the time-out) start() fails
+// with no format and the server's reason in `error`, logged under "AudioInput".
+//
+//   PulseAudioInput input;
+//   AudioInputStart r = input.start("alsa_input.usb-mic", handler);
+//   if (r.device == AudioDeviceChoice::notFound) ...   // recording the default source
+//   input.stop();
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/media/AudioInput.h"
+
+namespace cw {
+
+class PulseAudioInput final : public AudioInput {
+ public:
+  struct Options {
+    std::string server;                 // empty: the default ($PULSE_SERVER, then the user's daemon)
+    std::string applicationName = "cuewright";
+    double timeoutSeconds = 5.0;        // for connecting and for each question to the server
+  };
+
+  explicit PulseAudioInput(Options options);
+  PulseAudioInput() : PulseAudioInput(Options{}) {}
+  // Main thread; blocks until recording has stopped.
+  ~PulseAudioInput() override;
+  PulseAudioInput(const PulseAudioInput&) = delete;
+  PulseAudioInput& operator=(const PulseAudioInput&) = delete;
+
+  // Main thread; blocks while the server is asked (at most a few time-outs).
+  AudioInputStart start(const std::string& preferredDeviceId, BufferHandler handler) override;
+  // Main thread; blocks until the handler has returned for the last time.
+  void stop() override;
+  // Main thread; blocks while the server is asked. Empty without a server.
+  [[nodiscard]] std::vector<AudioDevice> devices() const override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace cw
