@@ -10,6 +10,7 @@
 #include "app/shell/PanelStatusBar.h"
 #include "app/shell/PreviewFrameSource.h"
 #include "app/shell/ViewColor.h"
+#include "app/shell/detail/SubscribeTeleprompterView.h"
 #include "app/views/StatusBar.h"
 #include "app/views/TeleprompterLayers.h"
 #include "app/views/ViewStyle.h"
@@ -46,11 +47,7 @@ NotchTeleprompterView::NotchTeleprompterView(TeleprompterViewServices s, NotchSh
       statusBar_(std::make_unique<PanelStatusBar>(*this, s.model, engine_, s.clock, s.mainQueue,
                                                   kNotchStatusBarInsets)),
       sync_(s.mainQueue, [this] { sync(); }) {
-  model_.objectWillChange().sink([this](Unit) { sync_.request(); }).store(tokens_);
-  if (preview_)
-    preview_->changes().sink([this](Unit) {
-      if (model_.eyelineEnabled()()) update();
-    }).store(tokens_);
+  detail::subscribeTeleprompterView(*this, model_, preview_, sync_, tokens_);
   placeControlBar();
   sync();
 }

@@ -6,15 +6,6 @@
 #include <pthread.h>
 
 namespace cw {
-namespace {
-struct Later {
-  template <class E>
-  bool operator()(const E& a, const E& b) const {
-    return a.due != b.due ? a.due > b.due : a.seq > b.seq;
-  }
-};
-}  // namespace
-
 SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {
   thread_ = std::thread([state = state_] { run(state); });
   // Thread names are capped at 15 bytes; keep the distinctive tail of the label.
@@ -39,14 +30,11 @@ void SerialQueue::post(std::function<void()> work) {
 }
 
 void SerialQueue::schedule(std::shared_ptr<WorkItem> item, Duration delay) {
-  MonoTime now = clock_.now();
-  MonoTime due = now;
-  if (delay > Duration::zero()) due = (MonoTime::max() - now < delay) ? MonoTime::max() : now + delay;
+  const MonoTime now = clock_.now();
   {
     std::lock_guard lock(state_->mutex);
     if (state_->stopping) return;
-    state_->heap.push_back(Entry{due, state_->nextSeq++, std::move(item)});
-    std::push_heap(state_->heap.begin(), state_->heap.end(), Later{});
+    state_->work.push(std::move(item), now, delay);
   }
   state_->wake.notify_one();
 }
@@ -62,26 +50,24 @@ void SerialQueue::sync() {
 
 void SerialQueue::run(const std::shared_ptr<State>& state) {
   const SteadyClock clock;
-  auto& heap = state->heap;
+  auto& work = state->work;
   std::unique_lock lock(state->mutex);
   while (!state->stopping) {
-    if (heap.empty()) {
+    const std::optional<MonoTime> due = work.nextDue();
+    if (!due) {
       state->wake.wait(lock);
       continue;
     }
-    MonoTime due = heap.front().due;
-    if (due > clock.now()) {
+    std::optional<TimedWorkHeap::Entry> e = work.popDue(clock.now());
+    if (!e) {
       // Bounded waits: a far-off due time must not overflow the condition variable's clock.
-      Duration wait = std::min<Duration>(due - clock.now(), std::chrono::hours(1));
+      Duration wait = std::min<Duration>(*due - clock.now(), std::chrono::hours(1));
       state->wake.wait_for(lock, wait);
       continue;
     }
-    std::pop_heap(heap.begin(), heap.end(), Later{});
-    Entry e = std::move(heap.back());
-    heap.pop_back();
     lock.unlock();
-    e.item->perform();
-    e.item.reset();
+    e->item->perform();
+    e.reset();
     lock.lock();
   }
 }

@@ -9,13 +9,12 @@
 #pragma once
 
 #include <condition_variable>
-#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "platform/foundation/Scheduler.h"
+#include "platform/foundation/TimedWorkHeap.h"
 
 namespace cw {
 
@@ -37,17 +36,11 @@ class SerialQueue final : public Scheduler {
   [[nodiscard]] const std::string& label() const { return label_; }
 
  private:
-  struct Entry {
-    MonoTime due;
-    std::uint64_t seq;
-    std::shared_ptr<WorkItem> item;
-  };
   // Shared with the thread, so that the queue may be destroyed by work running on it.
   struct State {
     std::mutex mutex;
     std::condition_variable wake;
-    std::vector<Entry> heap;
-    std::uint64_t nextSeq = 0;
+    TimedWorkHeap work;
     bool stopping = false;
   };
   static void run(const std::shared_ptr<State>& state);

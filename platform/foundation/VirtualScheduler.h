@@ -6,11 +6,12 @@
 //   main.advance(std::chrono::seconds(2));
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
+#include <memory>
 #include <mutex>
-#include <vector>
 
 #include "platform/foundation/Scheduler.h"
+#include "platform/foundation/TimedWorkHeap.h"
 
 namespace cw {
 
@@ -32,16 +33,11 @@ class VirtualScheduler final : public Scheduler, public Clock {
   [[nodiscard]] std::size_t pendingCount() const;
 
  private:
-  struct Entry {
-    MonoTime due;
-    std::uint64_t seq;
-    std::shared_ptr<WorkItem> item;
-  };
-  bool popDue(MonoTime limit, Entry& out);
+  // The next item due at or before `limit`, time moved on to its due time.
+  std::shared_ptr<WorkItem> popDue(MonoTime limit);
 
   mutable std::mutex mutex_;
-  std::vector<Entry> heap_;
-  std::uint64_t nextSeq_ = 0;
+  TimedWorkHeap heap_;
   MonoTime now_;
 };
 

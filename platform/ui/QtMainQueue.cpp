@@ -11,13 +11,6 @@
 
 namespace cw {
 namespace {
-struct Later {
-  template <class E>
-  bool operator()(const E& a, const E& b) const {
-    return a.due != b.due ? a.due > b.due : a.seq > b.seq;
-  }
-};
-
 // QTimer takes int milliseconds; round up so the timer never fires before the item is due.
 int timerMilliseconds(Duration remaining) {
   if (remaining <= Duration::zero()) return 0;
@@ -47,12 +40,7 @@ void QtMainQueue::schedule(std::shared_ptr<WorkItem> item, Duration delay) {
   bool becameEarliest = false;
   {
     std::lock_guard lock(mutex_);
-    MonoTime start = clock_.now();
-    MonoTime due = (MonoTime::max() - start < delay) ? MonoTime::max() : start + delay;
-    std::uint64_t seq = nextSeq_++;
-    heap_.push_back(Entry{due, seq, std::move(item)});
-    std::push_heap(heap_.begin(), heap_.end(), Later{});
-    becameEarliest = heap_.front().seq == seq;
+    becameEarliest = heap_.push(std::move(item), clock_.now(), delay);
   }
   if (!becameEarliest) return;
   if (QThread::currentThread() == context_->thread())
@@ -67,7 +55,7 @@ void QtMainQueue::rearm() {
   std::optional<MonoTime> earliest;
   {
     std::lock_guard lock(mutex_);
-    if (!heap_.empty()) earliest = heap_.front().due;
+    earliest = heap_.nextDue();
   }
   if (!earliest) {
     timer_->stop();
@@ -79,17 +67,13 @@ void QtMainQueue::rearm() {
 // One item per turn, the timer re-armed first: an item that runs a nested event loop (a modal
 // alert) does not hold back the items due after it.
 void QtMainQueue::runDue() {
-  Entry entry;
+  std::optional<TimedWorkHeap::Entry> entry;
   {
     std::lock_guard lock(mutex_);
-    if (!heap_.empty() && heap_.front().due <= clock_.now()) {
-      std::pop_heap(heap_.begin(), heap_.end(), Later{});
-      entry = std::move(heap_.back());
-      heap_.pop_back();
-    }
+    entry = heap_.popDue(clock_.now());
   }
   rearm();
-  if (entry.item) entry.item->perform();
+  if (entry) entry->item->perform();
 }
 
 }  // namespace cw

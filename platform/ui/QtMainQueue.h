@@ -10,12 +10,11 @@
 //   item->cancel();
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 #include "platform/foundation/Scheduler.h"
+#include "platform/foundation/TimedWorkHeap.h"
 
 class QObject;
 class QTimer;
@@ -39,18 +38,12 @@ class QtMainQueue final : public Scheduler {
   [[nodiscard]] MonoTime now() const override;
 
  private:
-  struct Entry {
-    MonoTime due;
-    std::uint64_t seq;
-    std::shared_ptr<WorkItem> item;
-  };
   void rearm();   // main thread: points the timer at the earliest entry
   void runDue();  // main thread: the timer's slot
 
   SteadyClock clock_;
   std::mutex mutex_;
-  std::vector<Entry> heap_;  // a min-heap on (due, seq)
-  std::uint64_t nextSeq_ = 0;
+  TimedWorkHeap heap_;
   // Declared last so it goes first: queued calls into this object die with it.
   std::unique_ptr<QObject> context_;
   QTimer* timer_ = nullptr;  // child of context_

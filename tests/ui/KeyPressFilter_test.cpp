@@ -2,12 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,7 +11,6 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QWidget>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -23,6 +18,7 @@
 
 #include "tests/ui/detail/QtTestSupport.h"
 #include "tests/ui/detail/X11Tools.h"
+#include "tests/ui/detail/XvfbSession.h"
 
 namespace cw::test {
 namespace {
@@ -278,36 +274,7 @@ TEST(KeyPressFilterX11, DISABLED_RealPressesAreTranslatedByKeyPosition) {
 }
 
 TEST(KeyPressFilterX11Session, RealKeyPressesOnARealXServer) {
-  if (inX11Session()) GTEST_SKIP() << "already inside the session";
-  if (!haveTool("xvfb-run") || !haveTool("timeout")) GTEST_SKIP() << "xvfb-run is not installed";
-  constexpr int kSessionTimeoutSeconds = 60;
-  QTemporaryDir dir;  // xvfb-run's authority file lands here
-  ASSERT_TRUE(dir.isValid());
-  QProcess child;
-  child.setWorkingDirectory(dir.path());
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  env.insert(kX11SessionVariable, "1");
-  env.remove("DISPLAY");
-  env.remove("WAYLAND_DISPLAY");
-  // Under the sanitizers: libdbus, which the xcb platform loads, keeps one buffer to the end.
-  const QString suppressions = dir.filePath("lsan.supp");
-  std::ofstream(suppressions.toStdString()) << "leak:libdbus-1.so\n";
-  QString lsan = env.value("LSAN_OPTIONS");
-  env.insert("LSAN_OPTIONS", (lsan.isEmpty() ? QString() : lsan + ":") + "suppressions=" + suppressions);
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  QString display = QString::number(QRandomGenerator::global()->bounded(100, 30000));
-  child.start("timeout", {"-k", "5", QString::number(kSessionTimeoutSeconds), "xvfb-run", "-a", "-n", display, "-s",
-                          "-screen 0 1280x1024x24", QCoreApplication::applicationFilePath(),
-                          "--gtest_also_run_disabled_tests", "--gtest_filter=KeyPressFilterX11.*"});
-  ASSERT_TRUE(child.waitForStarted(5000));
-  bool finished = child.waitForFinished((kSessionTimeoutSeconds + 10) * 1000);
-  std::string out = child.readAll().toStdString();
-  ASSERT_TRUE(finished) << out;
-  EXPECT_EQ(child.exitCode(), 0) << out;
-  EXPECT_NE(out.find("[       OK ]"), std::string::npos) << "no check ran:\n" << out;
-  EXPECT_EQ(out.find("[  FAILED  ]"), std::string::npos) << out;
+  runInXvfbSession("KeyPressFilterX11.*", std::chrono::seconds(60));
 }
 
 }  // namespace
