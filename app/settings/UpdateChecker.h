@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/settings/HttpsClient.h"
+#include "platform/net/HttpsClient.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Observable.h"
 #include "platform/foundation/Preferences.h"

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/settings/HttpsClient.h"
+#include "platform/net/HttpsClient.h"
 
 namespace cw::test {
 

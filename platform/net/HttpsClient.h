@@ -1,12 +1,13 @@
-// HttpsClient: one HTTPS GET, answered once on the client's own callback thread. The Qt Network
-// implementation comes with the application shell; tests use a fake.
+// HttpsClient: one HTTPS GET, answered once on the client's own callback thread. QtHttpsClient
+// is the implementation; tests of its callers use a fake.
 //
 //   client.get({"https://cuewright.app/cuewright/api/version.json"}, [](HttpsResponse r) { ... });
 //
 // What every implementation guarantees: the server's certificate and host name are verified
 // (an untrusted or mismatched certificate is an error); no redirect leads away from https;
-// nothing is taken from or put into a cache; the transfer gives up after `timeout`; a body
-// larger than `maxBodyBytes` is an error, and reading stops there.
+// nothing is taken from or put into a cache; the transfer gives up once no data has moved for
+// `timeout`; a body larger than `maxBodyBytes` is an error, and reading stops there. A client
+// destroyed before its answer drops `done` without running it.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +35,8 @@ struct HttpsResponse {
 class HttpsClient {
  public:
   virtual ~HttpsClient() = default;
-  // Starts the request; `done` runs exactly once, on the client's callback thread.
+  // Starts the request; `done` runs exactly once, on the client's callback thread, unless the
+  // client goes away first.
   // Main thread; never blocks.
   virtual void get(HttpsRequest request, std::function<void(HttpsResponse)> done) = 0;
 };
