@@ -1,6 +1,8 @@
 // From a model change to the last of 32 phones holding the state message, on loopback, less
 // the 50 ms debounce the push waits by design. Target: p99 at most 5 ms. The phones read on a
-// thread of their own; the benchmark's thread is the main queue.
+// thread of their own; the benchmark's thread is the main queue. The figure splits into how
+// late the debounce timer fired (late_*: the machine's scheduling) and the sending from the
+// broadcast to the last phone (send_*).
 #include <benchmark/benchmark.h>
 #include <poll.h>
 
@@ -141,6 +143,7 @@ void BM_RemoteStatePush(benchmark::State& state) {
   PhoneReader reader(phones, main);
   std::vector<double> beyondDebounceMs;
   std::vector<double> sendingMs;  // from the broadcast to the last phone
+  std::vector<double> lateMs;     // how late the debounced push began: the machine's share
   int speed = 20;
   for (auto _ : state) {
     speed = speed >= 180 ? 20 : speed + 1;
@@ -155,6 +158,8 @@ void BM_RemoteStatePush(benchmark::State& state) {
                       std::chrono::duration<double, std::milli>(cw::RemoteControlWiring::kStatePushDebounce).count();
     beyondDebounceMs.push_back(ms);
     sendingMs.push_back(std::chrono::duration<double, std::milli>(reader.lastArrival() - link.lastBroadcast).count());
+    lateMs.push_back(std::chrono::duration<double, std::milli>(link.lastBroadcast - changed).count() -
+                     std::chrono::duration<double, std::milli>(cw::RemoteControlWiring::kStatePushDebounce).count());
     state.SetIterationTime(ms / 1000.0);
   }
   const auto quantile = [](std::vector<double> v, double q) {
@@ -166,6 +171,8 @@ void BM_RemoteStatePush(benchmark::State& state) {
   state.counters["max_ms"] = quantile(beyondDebounceMs, 1.0);
   state.counters["send_p50_ms"] = quantile(sendingMs, 0.50);
   state.counters["send_p99_ms"] = quantile(sendingMs, 0.99);
+  state.counters["late_p50_ms"] = quantile(lateMs, 0.50);
+  state.counters["late_p99_ms"] = quantile(lateMs, 0.99);
 }
 BENCHMARK(BM_RemoteStatePush)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
