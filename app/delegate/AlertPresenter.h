@@ -1,4 +1,4 @@
-// AlertPresenter: a modal alert with plain-text message and buttons. Texts are never
+// AlertRequestPresenter: a modal alert with plain-text message and buttons. Texts are never
 // interpreted as rich text, since some come from outside (a version from the network).
 //
 //   auto pressed = alerts.runModal({"cuewright 2.0 is Available", "", {"Download", "Dismiss"}});
@@ -20,9 +20,9 @@ struct AlertRequest {
   friend bool operator==(const AlertRequest&, const AlertRequest&) = default;
 };
 
-class AlertPresenter {
+class AlertRequestPresenter {
  public:
-  virtual ~AlertPresenter() = default;
+  virtual ~AlertRequestPresenter() = default;
   // The index of the pressed button; none when the alert ended otherwise.
   virtual std::optional<std::size_t> runModal(const AlertRequest& request) = 0;
 };

@@ -57,7 +57,7 @@ class AppDelegate {
     VoiceActivityControl& voiceActivity;
     PanelControllerFactory& panels;
     SettingsWindowHost& settingsWindow;
-    AlertPresenter& alerts;
+    AlertRequestPresenter& alerts;
     URLOpener& urls;
     KeyMonitorInstaller& keyMonitors;
     const ModifierKeyQuery& modifierKeys;

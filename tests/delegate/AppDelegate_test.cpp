@@ -87,7 +87,7 @@ class FakeSettingsWindow final : public SettingsWindowHost {
   bool created = false;
 };
 
-class FakeAlerts final : public AlertPresenter {
+class FakeAlerts final : public AlertRequestPresenter {
  public:
   std::optional<std::size_t> runModal(const AlertRequest& r) override {
     shown.push_back(r);

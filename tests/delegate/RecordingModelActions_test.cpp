@@ -81,5 +81,24 @@ TEST_F(RecordingModelActionsTest, RecordIntoAnUnwritableFolderStartsNothing) {
   EXPECT_EQ(recorder.finishes, 0);
 }
 
+TEST_F(RecordingModelActionsTest, ThePhoneSeesBothFlagsCurrentValueFirstThenEveryAssignment) {
+  std::vector<bool> virtualCamera, recordingFlag;
+  Cancellable a = actions->virtualCameraEnabledPublisher().sink([&](bool v) { virtualCamera.push_back(v); });
+  Cancellable b = actions->isRecordingPublisher().sink([&](bool v) { recordingFlag.push_back(v); });
+  EXPECT_EQ(virtualCamera, (std::vector<bool>{false}));
+  EXPECT_EQ(recordingFlag, (std::vector<bool>{false}));
+
+  RemoteRecordingActions& remote = *actions;  // the same adapter serves the phone
+  remote.setVirtualCameraEnabled(true);
+  remote.startRecording();
+  main.runUntilIdle();
+  processing.runUntilIdle();
+  main.runUntilIdle();
+  EXPECT_EQ(virtualCamera, (std::vector<bool>{false, true}));
+  EXPECT_EQ(recordingFlag.back(), true);
+  EXPECT_TRUE(remote.isRecording());
+  EXPECT_EQ(session.count("configureAndStart"), 1) << "one session update for the assignment";
+}
+
 }  // namespace
 }  // namespace cw::test

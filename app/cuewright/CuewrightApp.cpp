@@ -1,0 +1,197 @@
+#include "app/cuewright/CuewrightApp.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QWidget>
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/capture/CameraEnhancementModel.h"
+#include "app/capture/ExtensionManager.h"
+#include "app/capture/RecordingModel.h"
+#include "app/capture/SinkStreamConnector.h"
+#include "app/capture/VideoProcessor.h"
+#include "app/control/CommandRouter.h"
+#include "app/control/HandsFreeWiring.h"
+#include "app/control/MIDIManager.h"
+#include "app/control/RemoteControlWiring.h"
+#include "app/control/SpeechTracker.h"
+#include "app/control/TeleprompterRemoteServer.h"
+#include "app/control/VoiceActivityDetector.h"
+#include "app/cuewright/DelegatePlatformAdapters.h"
+#include "app/cuewright/UnavailableCapture.h"
+#include "app/delegate/AppDelegate.h"
+#include "app/delegate/RecordingModelActions.h"
+#include "app/delegate/RecordingModelControl.h"
+#include "app/model/TeleprompterModel.h"
+#include "app/settings/UpdateChecker.h"
+#include "app/shell/MenuBarMenu.h"
+#include "app/shell/QtKeyMonitorInstaller.h"
+#include "app/shell/QtPanelControllerFactory.h"
+#include "app/shell/SettingsWindowController.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/FontLookup.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Preferences.h"
+#include "platform/foundation/SerialQueue.h"
+#include "platform/media/AlsaMidiSource.h"
+#include "platform/media/LinuxPermissionProvider.h"
+#include "platform/media/PocketSphinxRecognizer.h"
+#include "platform/media/PulseAudioInput.h"
+#include "platform/net/QtHttpsClient.h"
+#include "platform/ui/KeyPressFilter.h"
+#include "platform/ui/QtAlertPresenter.h"
+#include "platform/ui/QtMainQueue.h"
+#include "platform/ui/QtModifierKeys.h"
+#include "platform/ui/QtScreenProvider.h"
+#include "platform/ui/QtWorkspace.h"
+#include "platform/ui/SimulatedHousing.h"
+#include "platform/ui/TerminationSignals.h"
+#include "platform/ui/TrayMenu.h"
+
+namespace cw {
+
+namespace {
+
+const Logger& appLog() {
+  static const Logger log(kAppLogSubsystem, "App");
+  return log;
+}
+
+std::unique_ptr<TerminationSignals> makeTerminationSignals() {
+  try {
+    return std::make_unique<TerminationSignals>();
+  } catch (const std::exception& e) {
+    appLog().error(std::string("SIGTERM and SIGINT end the process without the quit steps: ") + e.what());
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+// Declaration order is construction order: the platform first, then the services in the
+// delegate's order, then what wires them; destruction runs the other way.
+struct CuewrightApp::Parts {
+  // ---- Platform ----
+  std::unique_ptr<Preferences> prefs = Preferences::openFile(Preferences::defaultPath());
+  QtMainQueue main;
+  SteadyClock clock;
+  SystemWallClock wallClock;
+  QtScreenProvider screens{SimulatedHousing::fromEnvironment()};
+  std::unique_ptr<FontLookup> fonts = makeFontconfigLookup();
+  NotificationCenter& notifications = NotificationCenter::defaultCenter();
+  SerialQueue videoProcessing{"com.cuewright.videoProcessing"};
+  UnavailableCapture capture;
+  QtHttpsClient https;
+  PulseAudioInput audioInput;
+  std::shared_ptr<PocketSphinxRecognizer> recognizer = std::make_shared<PocketSphinxRecognizer>();
+  LinuxPermissionProvider permissions;
+  QtAlertPresenter qtAlerts;
+  QtWorkspace workspace;
+  QtModifierKeys modifierKeys;
+
+  // ---- The delegate's services, in its order ----
+  TeleprompterModel model{*prefs, screens, *fonts, main};
+  CameraEnhancementModel enhancementModel{*prefs};
+  RecordingModel recordingModel{RecordingModel::Services{
+      *prefs, main, videoProcessing, wallClock, capture.devices, capture.access, capture.session, capture.recorder,
+      capture.saveFolder, std::filesystem::temp_directory_path() / "cuewright", std::make_unique<VideoProcessor>()}};
+  ExtensionManager extensionManager{capture.extension};
+  SinkStreamConnector sinkStreamConnector{main, capture.virtualCamera};
+  TeleprompterRemoteServer remoteServer{main, static_cast<std::uint16_t>(kRemotePort)};
+  UpdateChecker updateChecker{*prefs, https, main, wallClock};
+  VoiceActivityDetector vad{audioInput, main};
+  SpeechTracker speechTracker{recognizer, main};
+  std::shared_ptr<MIDIManager> midiManager = MIDIManager::create(main, std::make_unique<AlsaMidiSource>());
+  SettingsWindowController settingsWindow{main};
+
+  // ---- Wiring ----
+  RecordingModelActions recordingActions{recordingModel};
+  std::shared_ptr<CommandRouter> router =
+      std::make_shared<CommandRouter>(model, recordingActions, [] { return KeyPressFilter::textInputHasFocus(); });
+  RemoteControlWiring remoteWiring{main, model, recordingActions, remoteServer};
+  HandsFreeWiring handsFree{{model, recordingModel.selectedMicID(), vad, speechTracker, permissions, main}};
+  RecordingModelControl recordingControl{recordingModel, enhancementModel, sinkStreamConnector};
+  DetectorStop detectorStop{vad};
+  PlatformAlertRequests alerts{qtAlerts};
+  WorkspaceURLOpener urls{workspace};
+  OptionKeyQuery optionKey{modifierKeys};
+  QtKeyMonitorInstaller keyMonitors{router};
+  QtPanelControllerFactory panels{
+      PanelServices{model, recordingModel, extensionManager, enhancementModel, screens, main, clock, *fonts, notifications}};
+  std::unique_ptr<AppDelegate> delegate;
+
+  // ---- Shell ----
+  std::unique_ptr<TrayMenu> tray;
+  std::unique_ptr<MenuBarMenu> menu;
+  std::unique_ptr<TerminationSignals> terminationSignals;
+};
+
+CuewrightApp::CuewrightApp() : p_(std::make_unique<Parts>()) {
+  UnavailableCapture::logCapability();
+  Parts& p = *p_;
+
+  AppDelegate::LaunchHooks hooks;
+  hooks.setupRemoteServer = [&p] { p.remoteWiring.setupRemoteServer(); };
+  hooks.setupVoiceActivity = [&p] { p.handsFree.setupVoiceActivity(); };
+  hooks.setupSpeechTracking = [&p] { p.handsFree.setupSpeechTracking(); };
+  hooks.setupMIDIRouting = [&p] {
+    std::weak_ptr<CommandRouter> weak = p.router;
+    p.midiManager->onNoteReceived = [weak](std::uint8_t note) {
+      if (auto router = weak.lock()) router->onMIDINote(note);
+    };
+  };
+  p.delegate = std::make_unique<AppDelegate>(
+      AppDelegate::Services{*p.prefs, p.main, p.notifications, p.model, p.recordingControl, p.extensionManager,
+                            p.updateChecker, p.detectorStop, p.panels, p.settingsWindow, p.alerts, p.urls,
+                            p.keyMonitors, p.optionKey},
+      std::move(hooks));
+
+  // Quitting from the menu, from a signal or from the session all pass here first.
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] { willTerminateOnce(); });
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [this](Qt::ApplicationState state) {
+    if (launched_ && !terminated_ && state == Qt::ApplicationActive) p_->delegate->applicationDidBecomeActive();
+  });
+  p.terminationSignals = makeTerminationSignals();
+}
+
+CuewrightApp::~CuewrightApp() = default;
+
+void CuewrightApp::launchWhenLoopRuns() {
+  p_->main.post([this] { launch(); });
+}
+
+void CuewrightApp::launch() {
+  if (launched_ || terminated_) return;
+  launched_ = true;
+  Parts& p = *p_;
+  p.delegate->applicationDidFinishLaunching();
+
+  p.tray = std::make_unique<TrayMenu>(menuBarIcon(), QString::fromUtf8(kMenuBarTitle));
+  AppDelegate* delegate = p.delegate.get();
+  p.menu = std::make_unique<MenuBarMenu>(
+      p.tray->menu(), MenuBarMenu::Services{p.model, p.updateChecker, p.main, p.notifications, p.urls,
+                                            [delegate] { delegate->showSettingsWindow(); }, [this] { quit(); }});
+  // Without a tray the menu opens from the panels' context menu.
+  for (QWidget* w : QApplication::topLevelWidgets()) p.tray->addFallbackHost(*w);
+}
+
+void CuewrightApp::quit() {
+  willTerminateOnce();
+  QCoreApplication::exit(0);
+}
+
+void CuewrightApp::willTerminateOnce() {
+  if (terminated_) return;
+  terminated_ = true;
+  // Before launch nothing was armed or installed: there is nothing to undo.
+  if (launched_) p_->delegate->applicationWillTerminate();
+}
+
+void CuewrightApp::finish() {
+  willTerminateOnce();
+  if (!p_->prefs->flush()) appLog().error("the last preferences write failed");
+}
+
+}  // namespace cw

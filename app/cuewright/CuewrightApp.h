@@ -1,0 +1,48 @@
+// CuewrightApp: the composition root. Builds every long-lived object once, in the order the
+// application delegate lists its services, over the real Linux backends (the JSON
+// preferences, the Qt main queue and screens, PulseAudio, PocketSphinx, the ALSA sequencer,
+// the remote server on port 9847, the update check over Qt Network); fills the delegate's
+// services and launch hooks; puts up the tray menu; and joins the menu's Quit, SIGTERM and
+// SIGINT into one quit path that runs the delegate's applicationWillTerminate exactly once.
+//
+//   QApplication qt(argc, argv);
+//   CuewrightApp app;
+//   app.launchWhenLoopRuns();
+//   int code = qt.exec();
+//   app.finish();     // flushes the preferences
+//
+// Main thread only, after the QApplication exists.
+#pragma once
+
+#include <memory>
+
+namespace cw {
+
+class CuewrightApp {
+ public:
+  static constexpr unsigned kRemotePort = 9847;
+
+  CuewrightApp();
+  ~CuewrightApp();
+  CuewrightApp(const CuewrightApp&) = delete;
+  CuewrightApp& operator=(const CuewrightApp&) = delete;
+
+  // The launch sequence runs on the loop's first turn.
+  void launchWhenLoopRuns();
+  // The normal quit: applicationWillTerminate (once), then the loop ends with code 0.
+  void quit();
+  // After the loop has ended: the delegate's quit handling if it has not run, then every
+  // pending preference write reaches the file. Blocks on that write.
+  void finish();
+
+ private:
+  struct Parts;
+  void launch();
+  void willTerminateOnce();
+
+  std::unique_ptr<Parts> p_;
+  bool launched_ = false;
+  bool terminated_ = false;
+};
+
+}  // namespace cw
