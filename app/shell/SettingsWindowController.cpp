@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "platform/foundation/Scheduler.h"
+#include "platform/ui/AllDesktops.h"
 
 namespace cw {
 namespace {
@@ -20,6 +21,11 @@ class SettingsWindow final : public QWidget {
   void closeEvent(QCloseEvent* event) override {
     event->ignore();
     hide();
+  }
+  // Sent before the window is mapped, when the window manager reads the desktop.
+  void showEvent(QShowEvent* event) override {
+    requestAllDesktops(*this);
+    QWidget::showEvent(event);
   }
 };
 
@@ -51,6 +57,8 @@ void SettingsWindowController::createWindow() {
 
 void SettingsWindowController::present() {
   if (!window_) return;
+  // show() leaves a minimised window minimised.
+  window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
   window_->show();
   window_->raise();
   window_->activateWindow();
@@ -59,6 +67,7 @@ void SettingsWindowController::present() {
     auto self = weak.lock();
     if (!self || !(*self)->window_) return;
     QWidget& w = *(*self)->window_;
+    w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
     w.show();
     w.raise();
     w.activateWindow();

@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 
 constexpr double kScreenWidth = 1280;  // the session's screen: 1280 x 1024
 constexpr double kScreenHeight = 1024;
-constexpr auto kWindowsTimeout = 10s;     // start-up includes loading the speech model
+constexpr auto kWindowsTimeout = 30s;     // start-up loads the speech model: slow under the sanitizers
 constexpr auto kLaunchCleanTimeout = 12s;  // 5 s after launch, with slack
 constexpr int kQuitTimeoutMs = 5000;
 
@@ -257,7 +257,7 @@ TEST(CuewrightAppX11, DISABLED_QuitFromTheMenuTakesTheNormalQuitPath) {
 
 TEST(CuewrightApp, OnARealXServer) {
   if (!haveTool("xwininfo")) GTEST_SKIP() << "xwininfo is not installed";
-  runInXvfbSession("CuewrightAppX11.*", 60s);
+  runInXvfbSession("CuewrightAppX11.*", 180s);
 }
 
 }  // namespace

@@ -134,6 +134,7 @@ TEST_F(PanelControllersX11, DISABLED_TheSettingsWindowStaysAboveAndComesBackAfte
   const std::string props = runTool("xprop", {"-id", windowIdOf(window)}).out;
   EXPECT_NE(lineWith(props, "_NET_WM_STATE(").find("_NET_WM_STATE_ABOVE"), std::string::npos) << props;
   EXPECT_NE(lineWith(props, "WM_NAME(").find("\"cuewright Settings\""), std::string::npos) << props;
+  EXPECT_NE(lineWith(props, "_NET_WM_DESKTOP(").find("4294967295"), std::string::npos) << "every desktop\n" << props;
   const std::string id = windowIdOf(window).toStdString();
 
   window.close();

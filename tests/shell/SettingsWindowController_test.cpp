@@ -60,6 +60,21 @@ TEST(SettingsWindowController, CloseHidesAndTheNextRequestBringsBackTheSameWindo
   EXPECT_EQ(window->pos(), QPoint(100, 80)) << "where it was";
 }
 
+TEST(SettingsWindowController, ARequestBringsBackAMinimisedWindow) {
+  VirtualScheduler main;
+  SettingsWindowController settings(main);
+  settings.createWindow();
+  QWidget* window = settings.window();
+  settings.present();
+  main.runUntilIdle();
+  window->setWindowState(window->windowState() | Qt::WindowMinimized);
+  ASSERT_TRUE(window->isMinimized());
+
+  settings.present();
+  EXPECT_FALSE(window->isMinimized());
+  EXPECT_TRUE(window->isVisible());
+}
+
 TEST(SettingsWindowController, HostsTheContentMadeOnce) {
   VirtualScheduler main;
   int made = 0;

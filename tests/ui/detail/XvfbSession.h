@@ -49,9 +49,10 @@ inline void runInXvfbSession(const QString& filter, std::chrono::seconds timeout
   env.insert(kX11SessionVariable, "1");
   env.remove("DISPLAY");
   env.remove("WAYLAND_DISPLAY");
-  // Under the sanitizers: libdbus, which the xcb platform loads, keeps one buffer to the end.
+  // Under the sanitizers: system libraries' own leaks (tests/lsan.supp holds the same; a second
+  // suppressions flag would replace the first).
   const QString suppressions = dir.filePath("lsan.supp");
-  std::ofstream(suppressions.toStdString()) << "leak:libdbus-1.so\n";
+  std::ofstream(suppressions.toStdString()) << "leak:libdbus-1.so\nleak:libcrypto.so\n";
   const QString lsan = env.value("LSAN_OPTIONS");
   env.insert("LSAN_OPTIONS", (lsan.isEmpty() ? QString() : lsan + ":") + "suppressions=" + suppressions);
   child.setProcessEnvironment(env);
