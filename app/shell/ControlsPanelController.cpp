@@ -6,6 +6,7 @@
 #include "app/model/TeleprompterModel.h"
 #include "app/shell/ControlsPanelView.h"
 #include "app/shell/detail/PanelFades.h"
+#include "app/shell/detail/PanelMask.h"
 #include "platform/ui/PanelWindow.h"
 
 namespace cw {
@@ -49,6 +50,7 @@ void ControlsPanelController::positionPanel() {
   const std::optional<ScreenInfo> screen = model_.selectedScreen();
   if (!screen) return;
   panel_->setFrame(controlsPanelFrame(*screen, model_.notchPanelWidth()()));
+  detail::maskToFlaredShape(*panel_, FlaredPanelShape{kBottomRadius});
 }
 
 void ControlsPanelController::show() { detail::showFloatingPanel(*panel_); }

@@ -1,7 +1,9 @@
 // ControlsPanelController: the 248 x 36 controls panel left of the teleprompter: 6 points
 // from its left edge, its top at the top of the selected screen, centred on the housing like
-// the teleprompter. It follows the model's panel size, notch mode and display selection and
-// every screen change. Show and hide fade over 0.25 s.
+// the teleprompter. The window is cut to the bar's flared outline (bottom radius 12) with its
+// shape mask, so the corners beside the body catch no clicks. It follows the model's panel
+// size, notch mode and display selection and every screen change. Show and hide fade over
+// 0.25 s.
 //
 //   ControlsPanelController controls(services, std::make_unique<PanelWindow>(PanelWindow::Kind::floating, main));
 //   controls.show();
@@ -35,7 +37,7 @@ class ControlsPanelController final : public PanelController {
   void hide() override;
   void applyPlacement() override { positionPanel(); }
 
-  // Places the panel on the selected screen; nothing without a screen.
+  // Places the panel on the selected screen and renews its mask; nothing without a screen.
   void positionPanel();
 
   [[nodiscard]] PanelWindow& panel() const { return *panel_; }

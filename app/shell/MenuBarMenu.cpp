@@ -1,12 +1,9 @@
 #include "app/shell/MenuBarMenu.h"
 
-#include <algorithm>
-
 #include <QAction>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 
 #include "app/delegate/AppDelegate.h"
@@ -98,43 +95,12 @@ void MenuBarMenu::quitAction() {
   if (s_.quit) s_.quit();
 }
 
-namespace {
-
-// A screen with its menu bar along the top and a dock along the bottom, in a square box.
-QPainterPath menuBarDockRectangle(const QRectF& box) {
-  const double side = std::min(box.width(), box.height());
-  const QRectF sq(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
-  const QRectF screen = sq.adjusted(side * 0.04, side * 0.14, -side * 0.04, -side * 0.14);
-  const double stroke = side * 0.08, radius = side * 0.12;
-  QPainterPath outer;
-  outer.addRoundedRect(screen, radius, radius);
-  QPainterPath inner;
-  inner.addRoundedRect(screen.adjusted(stroke, stroke, -stroke, -stroke), radius - stroke, radius - stroke);
-  QPainterPath path = outer.subtracted(inner);
-  // The menu bar: a band under the top edge.
-  QPainterPath bar;
-  bar.addRect(QRectF(screen.left(), screen.top(), screen.width(), stroke * 2.2));
-  path = path.united(bar.intersected(outer));
-  // The dock: a short rounded bar above the bottom edge.
-  const double dockW = screen.width() * 0.5, dockH = stroke * 1.3;
-  QPainterPath dock;
-  dock.addRoundedRect(QRectF(screen.center().x() - dockW / 2, screen.bottom() - stroke * 1.6 - dockH, dockW, dockH),
-                      dockH / 2, dockH / 2);
-  return path.united(dock);
-}
-
-}  // namespace
-
 QIcon menuBarIcon() {
   QImage image(kMenuBarIconPixels, kMenuBarIconPixels, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF box(0, 0, kMenuBarIconPixels, kMenuBarIconPixels);
-  // The shared symbol set draws it when it has it; until then the outline here stands in.
-  if (!paintSymbol(painter, kMenuBarSymbol, box, Qt::white)) {
-    painter.fillPath(menuBarDockRectangle(box), Qt::white);
-  }
+  paintSymbol(painter, kMenuBarSymbol, QRectF(0, 0, kMenuBarIconPixels, kMenuBarIconPixels), Qt::white);
   painter.end();
   return QIcon(QPixmap::fromImage(image));
 }

@@ -11,6 +11,7 @@
 #include "app/shell/RecordingModelFrameSource.h"
 #include "app/shell/ViewColor.h"
 #include "app/shell/detail/PanelFades.h"
+#include "app/shell/detail/PanelMask.h"
 #include "platform/ui/PanelWindow.h"
 
 namespace cw {
@@ -68,6 +69,7 @@ void RecordingPanelController::makeFullPreviewPanel() {
   // A sibling of the recording panel: the same kind of window, so the same stacking.
   fullPreviewPanel_ = std::make_unique<PanelWindow>(panel_->kind(), mainQueue_);
   fullPreviewPanel_->setFrame({0, 0, kFullPreviewWidth, kFullPreviewInitialHeight});
+  detail::maskToRoundedRect(*fullPreviewPanel_, kFullPreviewCornerRadius);
   std::weak_ptr<RecordingPanelController*> weak = self_;
   auto onClose = [weak] {
     if (auto self = weak.lock()) (*self)->closeFullPreview();
@@ -113,8 +115,11 @@ void RecordingPanelController::positionPanels() {
   const Rect recording = recordingPanelFrame(*screen, teleprompterModel_.notchPanelWidth()(), previewShowing,
                                              recordingModel_.isExpanded()());
   panel_->setFrame(recording);
-  if (previewShowing && fullPreviewPanel_)
+  detail::maskToFlaredShape(*panel_, FlaredPanelShape{kRecordingPanelBottomRadius});
+  if (previewShowing && fullPreviewPanel_) {
     fullPreviewPanel_->setFrame(fullPreviewPanelFrame(recording, recordingModel_.frameAspectRatio()()));
+    detail::maskToRoundedRect(*fullPreviewPanel_, kFullPreviewCornerRadius);
+  }
 }
 
 void RecordingPanelController::show() {

@@ -2,10 +2,12 @@
 // or 206 while expanded and the full preview is not showing) and the 440-wide full-size
 // camera preview panel that hangs 12 points below it, 14 in from its left edge, as high as
 // the camera's aspect ratio asks (247.5 without a usable ratio). The preview panel exists from
-// construction on and shows while the recording model's isFullPreviewShowing holds. Both
-// follow the model's panel size, notch mode and display selection, the recording model's
-// expansion, preview flag and frame aspect ratio, and every screen change. Show and hide fade
-// over 0.25 s; a hide takes the preview with it.
+// construction on and shows while the recording model's isFullPreviewShowing holds. Each
+// window is cut to its outline with its shape mask (the recording panel's flared bar, the
+// preview's corners of radius 12), renewed at every placement, so the see-through corners
+// catch no clicks. Both follow the model's panel size, notch mode and display selection, the
+// recording model's expansion, preview flag and frame aspect ratio, and every screen change.
+// Show and hide fade over 0.25 s; a hide takes the preview with it.
 //
 //   RecordingPanelController rec(services, std::make_unique<PanelWindow>(PanelWindow::Kind::floating, main));
 //   rec.show();
@@ -42,7 +44,8 @@ class RecordingPanelController final : public PanelController {
   void hide() override;
   void applyPlacement() override { positionPanels(); }
 
-  // Places the recording panel and, while the preview is showing, the preview panel.
+  // Places the recording panel and, while the preview is showing, the preview panel, and
+  // renews their masks; nothing without a screen.
   void positionPanels();
   void showFullPreview();
   void hideFullPreview();

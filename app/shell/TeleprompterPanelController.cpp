@@ -1,6 +1,5 @@
 #include "app/shell/TeleprompterPanelController.h"
 
-#include <QRegion>
 #include <algorithm>
 #include <cmath>
 #include <tuple>
@@ -12,6 +11,7 @@
 #include "app/shell/RecordingModelFrameSource.h"
 #include "app/shell/TeleprompterPanelView.h"
 #include "app/shell/detail/PanelFades.h"
+#include "app/shell/detail/PanelMask.h"
 #include "app/views/FlaredPanelShape.h"
 #include "platform/ui/PanelWindow.h"
 
@@ -84,7 +84,7 @@ void TeleprompterPanelController::positionPanel() {
 void TeleprompterPanelController::updateBorder(double width, double height) {
   const QPainterPath outline =
       toPainterPath(notchOutlinePath({0, 0, width, height}, kBottomCornerRadius, kFlaredPanelFlare));
-  panel_->setMask(QRegion(outline.toFillPolygon().toPolygon(), Qt::WindingFill));
+  detail::maskToOutline(*panel_, outline);
   QColor stroke(255, 255, 255);
   stroke.setAlphaF(static_cast<float>(borderAlpha(model_.opacity()())));
   content_->setBorder(outline, stroke);

@@ -117,6 +117,18 @@ QPainterPath xmark() {
   return stroked(lines, 13, Qt::RoundCap);
 }
 
+// A screen: a rounded outline with a bar along its top edge.
+QPainterPath menubarDockRectangle() {
+  const QRectF screen(6, 16, 88, 68);
+  QPainterPath outer;
+  outer.addRoundedRect(screen, 12, 12);
+  QPainterPath inner;
+  inner.addRoundedRect(screen.adjusted(9, 9, -9, -9), 4, 4);
+  QPainterPath bar;
+  bar.addRect(QRectF(screen.left(), screen.top(), screen.width(), 24));
+  return outer.subtracted(inner).united(bar.intersected(outer));
+}
+
 const std::map<std::string_view, QPainterPath>& unitPaths() {
   static const std::map<std::string_view, QPainterPath> paths = [] {
     std::map<std::string_view, QPainterPath> m;
@@ -131,6 +143,7 @@ const std::map<std::string_view, QPainterPath>& unitPaths() {
     m.emplace("lightswitch.on", lightswitch(true));
     m.emplace("lightswitch.off", lightswitch(false));
     m.emplace("xmark", xmark());
+    m.emplace("menubar.dock.rectangle", menubarDockRectangle());
     return m;
   }();
   return paths;

@@ -5,12 +5,14 @@
 #include <QAction>
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/delegate/URLOpener.h"
 #include "app/settings/UpdateChecker.h"
+#include "platform/ui/SymbolIcons.h"
 #include "tests/settings/detail/UpdateFakes.h"
 #include "tests/shell/detail/ShellRig.h"
 
@@ -186,6 +188,22 @@ TEST(MenuBarMenu, IconIsAVisibleSymbolOnATransparentSquare) {
   EXPECT_GT(clear, image.width() * image.height() / 4) << "with room around and inside it";
   EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "corners stay transparent";
   EXPECT_STREQ(kMenuBarTitle, "CueWright");
+}
+
+TEST(MenuBarMenu, IconIsTheSharedScreenSymbol) {
+  MenuRig m;
+  ASSERT_TRUE(hasSymbol(kMenuBarSymbol));
+  const QImage image = menuBarIcon().pixmap(kMenuBarIconPixels, kMenuBarIconPixels).toImage();
+  QImage expected(kMenuBarIconPixels, kMenuBarIconPixels, QImage::Format_ARGB32_Premultiplied);
+  expected.fill(Qt::transparent);
+  QPainter p(&expected);
+  paintSymbol(p, kMenuBarSymbol, QRectF(0, 0, kMenuBarIconPixels, kMenuBarIconPixels), Qt::white);
+  p.end();
+  EXPECT_EQ(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
+  // The bar along the top is white, the screen below it hollow.
+  const double unit = kMenuBarIconPixels / 100.0;
+  EXPECT_EQ(image.pixel(static_cast<int>(50 * unit), static_cast<int>(20 * unit)), qRgba(255, 255, 255, 255));
+  EXPECT_EQ(qAlpha(image.pixel(static_cast<int>(50 * unit), static_cast<int>(55 * unit))), 0);
 }
 
 }  // namespace

@@ -114,5 +114,42 @@ TEST_F(NotchPanelControllerTest, ClickThroughNeverAppliesToIt) {
   EXPECT_FALSE(panel().isClickThrough());
 }
 
+TEST(NotchPanelControllerWithoutScreens, NothingIsPlacedUntilAScreenComes) {
+  PanelRig rig;
+  rig.screens.screenList.clear();
+  std::unique_ptr<PanelWindow> window = rig.overlayPanel();
+  const Rect before = window->frame();
+  NotchPanelController controller(rig.panelServices(), std::move(window));
+  rig.setPanelSize(400, 120);
+  rig.model->setSelectedDisplayID(3);
+  rig.main.advance(secs(0.05));
+  rig.screens.setScreens({});
+  controller.show();
+  rig.main.advance(secs(0.4));
+  EXPECT_EQ(controller.panel().frame(), before);
+  rig.screens.setScreens({housingScreen()});
+  EXPECT_EQ(controller.panel().frame(), (Rect{600, 0, 400, 120}));
+}
+
+TEST_F(NotchPanelControllerTest, NothingRunsOnceTheControllerIsGone) {
+  make();
+  rig.setPanelSize(400, 120);
+  rig.main.advance(secs(0.05));
+  rig.model->setNotchPanelWidth(410);  // goes through, opening the throttle's window
+  rig.settle();
+  rig.model->setNotchPanelWidth(420);  // held back: the throttle's timer is pending
+  rig.model->setSelectedDisplayID(1);  // a delivery queued
+  controller->show();                  // a fade under way
+  rig.main.advance(secs(0.005));
+  ASSERT_GT(rig.main.pendingCount(), 0u);
+  controller.reset();
+  rig.main.advance(secs(1));
+  rig.screens.setScreens(rig.screens.screenList);
+  rig.model->setNotchPanelWidth(430);
+  rig.settle();
+  rig.main.advance(secs(0.05));
+  EXPECT_EQ(rig.main.pendingCount(), 0u);
+}
+
 }  // namespace
 }  // namespace cw::test

@@ -170,6 +170,37 @@ TEST_F(TeleprompterPanelControllerTest, ShowFadesOnlyAPanelCaughtInAFade) {
   EXPECT_FALSE(panel().isFading());
 }
 
+TEST_F(TeleprompterPanelControllerTest, ANotchModeChangeDoesNotRePlaceIt) {
+  make();
+  rig.setPanelSize(500, 120);
+  panel().setFrame({0, 0, 300, 60});  // a placement made elsewhere
+  rig.model->setNotchMode(!rig.model->notchMode()());
+  rig.settle();
+  EXPECT_EQ(panel().frame(), (Rect{0, 0, 300, 60}));
+  EXPECT_FALSE(panel().isOrderedIn()) << "showing and hiding is the delegate's";
+  rig.model->setNotchPanelWidth(600);  // a size change still does
+  rig.settle();
+  EXPECT_EQ(panel().frame(), (Rect{500, 0, 600, 92}));
+}
+
+TEST(TeleprompterPanelControllerWithoutScreens, NothingIsPlacedUntilAScreenComes) {
+  PanelRig rig;
+  rig.screens.screenList.clear();
+  std::unique_ptr<PanelWindow> window = rig.floatingPanel();
+  const Rect before = window->frame();
+  TeleprompterPanelController controller(rig.panelServices(), std::move(window));
+  rig.setPanelSize(500, 120);
+  rig.model->setSelectedDisplayID(3);
+  rig.model->setOpacity(0.4);
+  rig.settle();
+  rig.screens.setScreens({});
+  controller.show();
+  EXPECT_EQ(controller.panel().frame(), before);
+  rig.screens.setScreens({housingScreen()});
+  EXPECT_EQ(controller.panel().frame(), (Rect{550, 0, 500, 92}));
+  EXPECT_FALSE(controller.panel().mask().contains(QPoint(5, 60)));
+}
+
 TEST_F(TeleprompterPanelControllerTest, NothingRunsOnceTheControllerIsGone) {
   make();
   controller->show();

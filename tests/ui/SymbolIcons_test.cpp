@@ -31,7 +31,7 @@ int coverage(const QImage& image) {
 TEST(SymbolIcons, EverySymbolTheViewsNameIsOurs) {
   const char* used[] = {"gearshape",      "arrow.counterclockwise", "backward.fill",   "forward.fill",
                         "play.fill",      "pause.fill",             "mic.fill",        "mic.slash.fill",
-                        "lightswitch.on", "lightswitch.off",        "xmark"};
+                        "lightswitch.on", "lightswitch.off",        "xmark",           "menubar.dock.rectangle"};
   for (const char* name : used) EXPECT_TRUE(hasSymbol(name)) << name;
   EXPECT_EQ(symbolNames().size(), std::size(used));
   EXPECT_FALSE(hasSymbol("Play.fill"));
@@ -83,6 +83,23 @@ TEST(SymbolIcons, TheSwitchShowsWhichWayItIsPressed) {
   EXPECT_FALSE(on.contains(QPointF(50, 65)));
   EXPECT_TRUE(off.contains(QPointF(50, 65)));
   EXPECT_FALSE(off.contains(QPointF(50, 35)));
+}
+
+TEST(SymbolIcons, TheTrayScreenIsAnOutlineWithABarAlongItsTop) {
+  const QPainterPath screen = symbolPath("menubar.dock.rectangle", QRectF(0, 0, 100, 100));
+  struct Case {
+    double x, y;
+    bool filled;
+  };
+  const Case cases[] = {
+      {50, 20, true},  {50, 36, true},  // the bar, the full width of the top edge
+      {12, 30, true},  {88, 30, true},
+      {50, 55, false}, {30, 65, false},  // the screen is hollow
+      {10, 60, true},  {90, 60, true},  {50, 80, true},  // its sides and bottom edge
+      {50, 10, false}, {50, 90, false},  // above and below it
+      {7, 17, false},  {93, 83, false},  // the rounded corners
+  };
+  for (const Case& c : cases) EXPECT_EQ(screen.contains(QPointF(c.x, c.y)), c.filled) << c.x << "," << c.y;
 }
 
 }  // namespace
