@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { createInterface } from 'node:readline';
 import { after, before, test } from 'node:test';
-import { chromium } from 'playwright-core';
+import { launchBrowser } from './browser.mjs';
 
 const kHarnessPath = process.env.CW_REMOTE_HARNESS_PATH;
 const kTestTimeoutMs = 50000;
@@ -94,13 +94,7 @@ let pageErrors = [];
 before(async () => {
   assert.ok(kHarnessPath, 'CW_REMOTE_HARNESS_PATH names the remote_harness program');
   harness = new Harness(kHarnessPath);
-  // playwright gives each launch a new, empty --user-data-dir of its own.
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  browser = await launchBrowser();
 });
 
 after(async () => {

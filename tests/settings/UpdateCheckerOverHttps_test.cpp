@@ -16,6 +16,7 @@
 #include "tests/net/detail/QtEventLoop.h"
 #include "tests/net/detail/TestCertificates.h"
 #include "tests/settings/detail/UpdateFakes.h"
+#include "tests/settings/detail/UpdateFieldLog.h"
 
 namespace cw::test {
 namespace {
@@ -39,24 +40,6 @@ class TimeoutOverride final : public HttpsClient {
 
  private:
   HttpsClient& inner_;
-};
-
-// Every delivery of the checker's fields, by name, in order.
-struct Deliveries {
-  std::vector<std::string> names;
-  CancellableBag bag;
-  explicit Deliveries(const UpdateChecker& c) {
-    auto add = [this](const auto& p, const char* name) {
-      p.changes().sink([this, name](const auto&) { names.emplace_back(name); }).store(bag);
-    };
-    add(c.isChecking(), "isChecking");
-    add(c.updateAvailable(), "updateAvailable");
-    add(c.latestVersion(), "latestVersion");
-    add(c.updateURL(), "updateURL");
-    add(c.updateNotes(), "updateNotes");
-    add(c.lastChecked(), "lastChecked");
-    add(c.lastCheckFailed(), "lastCheckFailed");
-  }
 };
 
 const std::vector<std::string> kSuccessOrder = {"isChecking",  "lastCheckFailed", "latestVersion", "updateURL",
@@ -100,7 +83,7 @@ TlsIdentity UpdatesOverHttps::identity_;
 TEST_F(UpdatesOverHttps, AValidDocumentIsPublished) {
   server.route(kDocPath, {200, kValid, {{"Content-Type", "application/json"}}});
   auto c = make(server);
-  Deliveries log(*c);
+  UpdateFieldLog log(*c);
   runCheck(*c);
   EXPECT_EQ(log.names, kSuccessOrder);
   EXPECT_TRUE(c->updateAvailable()());
@@ -181,7 +164,7 @@ TEST_F(UpdatesOverHttps, AnswersThatFail) {
 
     wall.time += std::chrono::seconds(120);
     server.route(kDocPath, c.route);
-    Deliveries log(*checker);
+    UpdateFieldLog log(*checker);
     runCheck(*checker);
     EXPECT_EQ(log.names, kFailureOrder);
     EXPECT_TRUE(checker->lastCheckFailed()());
@@ -199,7 +182,7 @@ TEST_F(UpdatesOverHttps, AnUntrustedCertificateFails) {
   HttpsTestServer stranger(selfSignedIdentity("127.0.0.1", {"IP:127.0.0.1"}));
   stranger.route(kDocPath, {200, kValid});
   auto c = make(stranger);
-  Deliveries log(*c);
+  UpdateFieldLog log(*c);
   runCheck(*c);
   EXPECT_EQ(log.names, kFailureOrder);
   EXPECT_TRUE(c->lastCheckFailed()());

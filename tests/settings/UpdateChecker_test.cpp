@@ -12,6 +12,7 @@
 #include "app/settings/UpdateStatusLine.h"
 #include "platform/foundation/VirtualScheduler.h"
 #include "tests/settings/detail/UpdateFakes.h"
+#include "tests/settings/detail/UpdateFieldLog.h"
 
 namespace cw::test {
 namespace {
@@ -40,25 +41,6 @@ class Updates : public ::testing::Test {
     auto v = prefs->object(kLastCheckedForUpdateKey);
     if (!v || !v->as<PrefValue::Date>()) return std::nullopt;
     return v->as<PrefValue::Date>()->secondsSince1970;
-  }
-};
-
-// Every delivery of the checker's fields, by name, in order.
-struct FieldLog {
-  std::vector<std::string> names;
-  CancellableBag bag;
-  explicit FieldLog(const UpdateChecker& c) {
-    auto add = [this](const auto& p, const char* name) {
-      p.changes().sink([this, name](const auto&) { names.emplace_back(name); }).store(bag);
-    };
-    add(c.isChecking(), "isChecking");
-    add(c.updateAvailable(), "updateAvailable");
-    add(c.latestVersion(), "latestVersion");
-    add(c.updateURL(), "updateURL");
-    add(c.updateNotes(), "updateNotes");
-    add(c.lastChecked(), "lastChecked");
-    add(c.lastCheckFailed(), "lastCheckFailed");
-    add(c.autoCheck(), "autoCheck");
   }
 };
 
@@ -150,7 +132,7 @@ TEST_F(Updates, TheBuildsHostIsUsedByDefault) {
 
 TEST_F(Updates, ASuccessfulCheckPublishesInOrderAndStoresTheDate) {
   auto c = make();
-  FieldLog log(*c);
+  UpdateFieldLog log(*c);
   c->checkForUpdates();
   EXPECT_EQ(log.names, (std::vector<std::string>{"isChecking", "lastCheckFailed"}));
   log.names.clear();
@@ -262,7 +244,7 @@ TEST_F(Updates, AnswersThatFail) {
     checkWith(*checker, R"({"version":"1.3.5","url":"https://a","notes":"n"})");
     ASSERT_FALSE(checker->lastCheckFailed()());
     wall.time += seconds(120);
-    FieldLog log(*checker);
+    UpdateFieldLog log(*checker);
     checker->checkForUpdates();
     ASSERT_TRUE(https.respond(c.response));
     main.runUntilIdle();
@@ -311,7 +293,7 @@ TEST_F(Updates, AFailedCheckIsNeverShownAsUpToDate) {
 TEST_F(Updates, ASecondCheckWhileOneRunsDoesNothing) {
   auto c = make();
   c->checkForUpdates();
-  FieldLog log(*c);
+  UpdateFieldLog log(*c);
   c->checkForUpdates();
   EXPECT_TRUE(log.names.empty());
   EXPECT_EQ(https.requests().size(), 1u);
