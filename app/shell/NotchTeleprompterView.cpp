@@ -5,11 +5,10 @@
 #include <QPen>
 
 #include "app/model/TeleprompterModel.h"
-#include "app/shell/CameraPreviewView.h"
 #include "app/shell/PanelPainterPath.h"
 #include "app/shell/PanelStatusBar.h"
-#include "app/shell/PreviewFrameSource.h"
 #include "app/shell/ViewColor.h"
+#include "app/shell/detail/PaintUnderText.h"
 #include "app/shell/detail/SubscribeTeleprompterView.h"
 #include "app/views/StatusBar.h"
 #include "app/views/TeleprompterLayers.h"
@@ -127,25 +126,7 @@ void NotchTeleprompterView::paintContent(QPainter& painter, MonoTime t) {
   painter.setClipPath(outline, Qt::IntersectClip);
 
   painter.fillPath(outline, toQColor(panel, layers.backgroundOpacity));
-  if (layers.eyelinePreview) {
-    const Rect& e = *layers.eyelinePreview;
-    const QRectF inset(e.x, e.y, e.width, e.height);
-    QPainterPath rounded;
-    rounded.addRoundedRect(inset, kEyelineCornerRadius, kEyelineCornerRadius);
-    painter.save();
-    painter.setClipPath(rounded, Qt::IntersectClip);
-    painter.setOpacity(layers.eyelineCameraOpacity);
-    CameraImageRef image = preview_ ? preview_->currentFrame() : nullptr;
-    CameraPreviewView::paintFrame(painter, inset, image.get());
-    painter.restore();
-  }
-  if (layers.topFadeHeight) {
-    const QRectF fade(0, 0, w, *layers.topFadeHeight);
-    QLinearGradient g(fade.topLeft(), fade.bottomLeft());
-    g.setColorAt(0, toQColor(panel, layers.topFadeOpacity));
-    g.setColorAt(1, toQColor(panel, 0));
-    painter.fillRect(fade, g);
-  }
+  detail::paintUnderText(painter, layers, panel, w, preview_);
   if (model_.isCountingDown()()) {
     const Rect& c = r.countdownStrip;
     painter.fillRect(QRectF(c.x, c.y, countdownBarWidth(ScrollEngine::countdownFraction(ScrollInputs::of(model_), t), c.width),

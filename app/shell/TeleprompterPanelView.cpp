@@ -2,13 +2,11 @@
 
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include "app/model/TeleprompterModel.h"
-#include "app/shell/CameraPreviewView.h"
 #include "app/shell/PanelStatusBar.h"
-#include "app/shell/PreviewFrameSource.h"
 #include "app/shell/ViewColor.h"
+#include "app/shell/detail/PaintUnderText.h"
 #include "app/shell/detail/SubscribeTeleprompterView.h"
 #include "app/views/StatusBar.h"
 #include "app/views/TeleprompterLayers.h"
@@ -97,26 +95,7 @@ void TeleprompterPanelView::paintContent(QPainter& painter, MonoTime t, const QR
     const ScrollFrame frame = engine_.scrollFrame(ScrollInputs::of(model_), t);
 
     painter.fillRect(QRectF(0, 0, w, h), toQColor(panel, layers.backgroundOpacity));
-    if (layers.eyelinePreview) {
-      const Rect& r = *layers.eyelinePreview;
-      const QRectF inset(r.x, r.y, r.width, r.height);
-      QPainterPath rounded;
-      rounded.addRoundedRect(inset, kEyelineCornerRadius, kEyelineCornerRadius);
-      painter.save();
-      painter.setRenderHint(QPainter::Antialiasing);
-      painter.setClipPath(rounded, Qt::IntersectClip);
-      painter.setOpacity(layers.eyelineCameraOpacity);
-      CameraImageRef image = preview_ ? preview_->currentFrame() : nullptr;
-      CameraPreviewView::paintFrame(painter, inset, image.get());
-      painter.restore();
-    }
-    if (layers.topFadeHeight) {
-      const QRectF fade(0, 0, w, *layers.topFadeHeight);
-      QLinearGradient g(fade.topLeft(), fade.bottomLeft());
-      g.setColorAt(0, toQColor(panel, layers.topFadeOpacity));
-      g.setColorAt(1, toQColor(panel, 0));
-      painter.fillRect(fade, g);
-    }
+    detail::paintUnderText(painter, layers, panel, w, preview_);
     const double blockWidth = script_.text().width();
     script_.paint(painter, {QRectF(0, 0, w, h), (w - blockWidth) / 2, frame.offset, layers.textOpacity,
                             layers.bottomFadeStart, strip.top(), toQColor(model_.textColor()())});
