@@ -17,17 +17,12 @@
 #include "app/control/SpeechTracker.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/VirtualScheduler.h"
+#include "tests/control/detail/ShowScript.h"
 #include "tests/fakes/FakeSpeechRecognizer.h"
 
 namespace cw::test {
 namespace {
 
-constexpr const char* kScript =
-    "Good morning everyone and welcome to the show.\n"
-    "Today we will talk about the weather and the news.\n"
-    "After that we will hear from our guests about their new book.\n"
-    "Then we will close with some music from the band.\n"
-    "Thank you all for watching and have a wonderful evening.\n";
 
 struct Result {
   double time;

@@ -18,17 +18,12 @@
 
 #include "app/control/SpeechScript.h"
 #include "platform/media/WavFile.h"
+#include "tests/control/detail/ShowScript.h"
 #include "tests/fakes/AudioFixtures.h"
 
 namespace cw::test {
 namespace {
 
-constexpr const char* kScript =
-    "Good morning everyone and welcome to the show.\n"
-    "Today we will talk about the weather and the news.\n"
-    "After that we will hear from our guests about their new book.\n"
-    "Then we will close with some music from the band.\n"
-    "Thank you all for watching and have a wonderful evening.\n";
 constexpr int kSpokenLines = 3;
 constexpr double kLead = 1.0, kGap = 0.3, kTail = 1.5;
 
