@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/control/RemoteControlWiring.h"
-#include "app/control/TeleprompterRemoteServer.h"
 #include "app/model/TeleprompterModel.h"
+#include "app/remote/RemoteControlWiring.h"
+#include "app/remote/TeleprompterRemoteServer.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Preferences.h"
 #include "tests/fakes/FakeFontLookup.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/control/SpeechMatcher.h"
+#include "app/handsfree/SpeechMatcher.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "app/model/TeleprompterModel.h"
-#include "app/shell/TeleprompterPanelView.h"
+#include "app/teleprompter/qt/TeleprompterPanelView.h"
 #include "platform/foundation/VirtualScheduler.h"
 #include "platform/ui/ResolvedFont.h"
 #include "platform/ui/TextLayoutCache.h"

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "app/control/VoiceActivityCore.h"
-#include "app/control/VoiceActivityDetector.h"
+#include "app/handsfree/VoiceActivityCore.h"
+#include "app/handsfree/VoiceActivityDetector.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/VirtualScheduler.h"
 #include "tests/fakes/FakeAudioInput.h"

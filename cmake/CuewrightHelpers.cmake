@@ -1,18 +1,24 @@
-# cw_add_library(NAME DIR [DEPS ...]): a static library from every .cpp in DIR (not tests),
-# so adding a file to a folder needs no edit here.
+# cw_add_library(NAME DIR [DEPS ...]): a static library from every .cpp in DIR and its detail/
+# folder, so adding a file to a folder needs no edit here. Subfolders with their own library
+# (qt/, codec/) are not part of it.
 function(cw_add_library name dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/detail/*.cpp)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# cw_add_test_suite(NAME DIR [DEPS ...] [ENV VAR=VALUE ...]): one gtest executable from every
-# *_test.cpp in DIR, each test registered with ctest (with ENV set when it runs).
-function(cw_add_test_suite name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS;ENV" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*_test.cpp ${dir}/detail/*.cpp)
+# cw_add_test_suite(NAME DIRS DIR... [SOURCES FILE...] [DEPS ...] [ENV VAR=VALUE ...]): one gtest
+# executable from every *_test.cpp in each DIR and the .cpp files of its detail/ folder, each test
+# registered with ctest (with ENV set when it runs). Fewer, larger suites link faster.
+function(cw_add_test_suite name)
+  cmake_parse_arguments(ARG "" "" "DIRS;SOURCES;DEPS;ENV" ${ARGN})
+  set(srcs ${ARG_SOURCES})
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB dir_srcs CONFIGURE_DEPENDS ${dir}/*_test.cpp ${dir}/detail/*.cpp)
+    list(APPEND srcs ${dir_srcs})
+  endforeach()
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)

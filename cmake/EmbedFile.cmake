@@ -1,5 +1,5 @@
 # Writes a C++ source that holds a file's bytes unchanged as a std::string_view.
-#   cmake -DINPUT=page.html -DOUTPUT=Page.cpp -DHEADER=app/control/Page.h -DNAME=page -P EmbedFile.cmake
+#   cmake -DINPUT=page.html -DOUTPUT=Page.cpp -DHEADER=app/remote/Page.h -DNAME=page -P EmbedFile.cmake
 # The header declares `extern const std::string_view NAME;` in namespace cw.
 foreach(var INPUT OUTPUT HEADER NAME)
   if(NOT DEFINED ${var})

@@ -10,11 +10,11 @@
 
 #include <cstdint>
 
-#include "app/control/VoiceActivityDetector.h"
 #include "app/delegate/AlertPresenter.h"
 #include "app/delegate/ModifierKeyQuery.h"
 #include "app/delegate/URLOpener.h"
 #include "app/delegate/VoiceActivityControl.h"
+#include "app/handsfree/VoiceActivityDetector.h"
 #include "platform/ui/ModifierKeys.h"
 #include "platform/ui/QtAlertPresenter.h"
 #include "platform/ui/Workspace.h"

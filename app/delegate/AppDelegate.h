@@ -26,6 +26,7 @@
 #include "app/delegate/SettingsWindowHost.h"
 #include "app/delegate/URLOpener.h"
 #include "app/delegate/VoiceActivityControl.h"
+#include "app/panels/PanelNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Observable.h"
 #include "platform/foundation/Preferences.h"
@@ -38,8 +39,6 @@ class TeleprompterModel;
 class UpdateChecker;
 
 inline constexpr const char* kLaunchCleanKey = "cw.launchClean";
-inline constexpr const char* kShowSettingsNotification = "showCueWrightSettings";
-inline constexpr const char* kNavigateToTabNotification = "navigateToTab";
 inline constexpr double kLaunchCleanDelaySeconds = 5.0;
 inline constexpr double kEyelineStartDelaySeconds = 0.5;
 inline constexpr double kUpdateCheckDelaySeconds = 3.0;

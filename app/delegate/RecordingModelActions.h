@@ -9,7 +9,7 @@
 #pragma once
 
 #include "app/capture/RecordingModel.h"
-#include "app/control/RemoteRecordingActions.h"
+#include "app/remote/RemoteRecordingActions.h"
 
 namespace cw {
 

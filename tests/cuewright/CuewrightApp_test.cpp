@@ -19,7 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/delegate/PanelPlacement.h"
+#include "app/panels/PanelPlacement.h"
 #include "tests/ui/detail/X11Tools.h"
 #include "tests/ui/detail/XvfbSession.h"
 

@@ -2,7 +2,7 @@
 // of the calls. A start succeeds unless `startSucceeds` is false.
 #pragma once
 
-#include "app/control/RemoteRecordingActions.h"
+#include "app/remote/RemoteRecordingActions.h"
 
 namespace cw::test {
 

@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/control/HttpRequestReader.h"
-#include "app/control/RemoteCommand.h"
-#include "app/control/RemoteHttpResponse.h"
-#include "app/control/RemoteRequest.h"
-#include "app/control/WebSocketFrameDecoder.h"
+#include "app/remote/codec/HttpRequestReader.h"
+#include "app/remote/codec/RemoteCommand.h"
+#include "app/remote/codec/RemoteHttpResponse.h"
+#include "app/remote/codec/RemoteRequest.h"
+#include "app/remote/codec/WebSocketFrameDecoder.h"
 
 namespace {
 

@@ -28,9 +28,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/control/RemoteControlWiring.h"
-#include "app/control/TeleprompterRemoteServer.h"
 #include "app/model/TeleprompterModel.h"
+#include "app/remote/RemoteControlWiring.h"
+#include "app/remote/TeleprompterRemoteServer.h"
 #include "platform/foundation/Preferences.h"
 #include "tests/fakes/FakeFontLookup.h"
 #include "tests/fakes/FakeRemoteRecordingActions.h"

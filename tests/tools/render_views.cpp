@@ -15,11 +15,11 @@
 #include <memory>
 #include <string>
 
+#include "app/capture/qt/PreviewFrameSource.h"
 #include "app/model/TeleprompterModel.h"
-#include "app/shell/ControlsPanelView.h"
-#include "app/shell/NotchTeleprompterView.h"
-#include "app/shell/PreviewFrameSource.h"
-#include "app/shell/TeleprompterPanelView.h"
+#include "app/panels/qt/ControlsPanelView.h"
+#include "app/teleprompter/qt/NotchTeleprompterView.h"
+#include "app/teleprompter/qt/TeleprompterPanelView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/VirtualScheduler.h"

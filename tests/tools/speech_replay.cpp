@@ -27,9 +27,9 @@
 #include <sstream>
 #include <string>
 
-#include "app/control/HandsFreeWiring.h"
-#include "app/control/SpeechTracker.h"
-#include "app/control/VoiceActivityDetector.h"
+#include "app/handsfree/HandsFreeWiring.h"
+#include "app/handsfree/SpeechTracker.h"
+#include "app/handsfree/VoiceActivityDetector.h"
 #include "app/model/TeleprompterModel.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Preferences.h"

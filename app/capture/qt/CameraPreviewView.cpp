@@ -1,0 +1,51 @@
+#include "app/capture/qt/CameraPreviewView.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <limits>
+
+#include "app/capture/qt/PreviewFrameSource.h"
+
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "camera frames are BGRA bytes, read as 32-bit RGB words");
+
+namespace cw {
+
+CameraPreviewView::CameraPreviewView(const PreviewFrameSource* source, QWidget* parent)
+    : QWidget(parent), source_(source) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  if (source_) changes_ = source_->changes().sink([this](Unit) { update(); });
+}
+
+bool CameraPreviewView::isDrawable(const CameraImage& f) {
+  if (f.width <= 0 || f.height <= 0 || f.width > std::numeric_limits<int>::max() / 4) return false;
+  if (f.bytesPerRow < f.width * 4) return false;
+  const auto needed = static_cast<std::size_t>(f.bytesPerRow) * static_cast<std::size_t>(f.height - 1) +
+                      static_cast<std::size_t>(f.width) * 4;
+  return f.bgra.size() >= needed;
+}
+
+void CameraPreviewView::paintFrame(QPainter& painter, const QRectF& rect, const CameraImage* frame) {
+  if (rect.isEmpty()) return;
+  painter.save();
+  painter.setClipRect(rect, Qt::IntersectClip);
+  painter.fillRect(rect, Qt::black);
+  if (frame && isDrawable(*frame)) {
+    // BGRA bytes are Qt's 32-bit RGB on a little-endian machine; wrapped, not copied.
+    const QImage image(frame->bgra.data(), frame->width, frame->height, frame->bytesPerRow, QImage::Format_RGB32);
+    const double scale = std::max(rect.width() / frame->width, rect.height() / frame->height);
+    const QSizeF size(frame->width * scale, frame->height * scale);
+    const QRectF target(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2, size.width(),
+                        size.height());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, image);
+  }
+  painter.restore();
+}
+
+void CameraPreviewView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  CameraImageRef frame = source_ ? source_->currentFrame() : nullptr;
+  paintFrame(painter, QRectF(rect()), frame.get());
+}
+
+}  // namespace cw

@@ -1,0 +1,20 @@
+#include "app/panels/CtrlButtonModel.h"
+
+#include "app/teleprompter/ViewStyle.h"
+
+namespace cw {
+
+RGBAColor ctrlButtonSymbolColor(const CtrlButtonModel& button, bool isHovering) {
+  if (button.experimentalOrangeMic) return kAccentOrange;
+  if (button.isActive || isHovering) return kWhite;
+  return withOpacity(kWhite, kCtrlButtonIdleOpacity);
+}
+
+RGBAColor ctrlButtonBackgroundColor(const CtrlButtonModel& button, bool isHovering) {
+  bool lit = button.isActive || isHovering;
+  if (button.experimentalOrangeMic)
+    return withOpacity(kAccentOrange, lit ? kCtrlButtonOrangeLitOpacity : kCtrlButtonOrangeIdleOpacity);
+  return lit ? withOpacity(kWhite, kCtrlButtonLitOpacity) : kClear;
+}
+
+}  // namespace cw

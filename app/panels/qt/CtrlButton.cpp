@@ -1,0 +1,66 @@
+#include "app/panels/qt/CtrlButton.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "app/teleprompter/qt/ViewColor.h"
+#include "platform/ui/SymbolIcons.h"
+
+namespace cw {
+
+void paintSymbolButton(QPainter& painter, const QRectF& rect, const std::string& symbolName, const QColor& symbol,
+                       const QColor& background, double symbolPoints, double cornerRadius) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (background.alpha() > 0) {
+    QPainterPath square;
+    square.addRoundedRect(rect, cornerRadius, cornerRadius);
+    painter.fillPath(square, background);
+  }
+  const double side = symbolPoints * kSymbolBoxPerPoint;
+  paintSymbol(painter, symbolName, QRectF(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side),
+              symbol);
+  painter.restore();
+}
+
+CtrlButton::CtrlButton(QWidget* parent) : PaintedWidget(parent) {
+  setFixedSize(static_cast<int>(kCtrlButtonSize), static_cast<int>(kCtrlButtonSize));
+  setHoverCursor(Qt::PointingHandCursor);
+}
+
+void CtrlButton::setButton(CtrlButtonModel button, std::function<void()> action) {
+  if (button != button_) {
+    button_ = std::move(button);
+    setToolTip(QString::fromStdString(button_.help));
+    update();
+  }
+  action_ = std::move(action);
+}
+
+void CtrlButton::hoverChanged(bool) { update(); }
+
+void CtrlButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paintSymbolButton(painter, QRectF(rect()), button_.icon, toQColor(symbolColor()), toQColor(backgroundColor()),
+                    kCtrlButtonSymbolSize, kCtrlButtonCornerRadius);
+}
+
+void CtrlButton::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  pressed_ = true;
+  event->accept();
+}
+
+void CtrlButton::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  const bool click = pressed_ && rect().contains(event->position().toPoint());
+  pressed_ = false;
+  event->accept();
+  if (click && action_) {
+    auto action = action_;  // the action may replace this button's action
+    action();
+  }
+}
+
+}  // namespace cw

@@ -1,0 +1,48 @@
+// CtrlButton: one button of the controls panel: a 24-point square with a symbol, its
+// tooltip, its highlight and its orange styling taken from a CtrlButtonModel. While the
+// pointer is over it the square brightens and the pointing-hand cursor is pushed; the cursor
+// is popped when the pointer leaves, the button hides or goes away. A click (press and
+// release inside) runs the action.
+//
+//   CtrlButton button(parent);
+//   button.setButton(row[0].button.value(), [&] { performControlsPanelAction(...); });
+//
+// Main thread only.
+#pragma once
+
+#include <functional>
+
+#include "app/panels/CtrlButtonModel.h"
+#include "platform/ui/PaintedWidget.h"
+
+namespace cw {
+
+class CtrlButton : public PaintedWidget {
+ public:
+  explicit CtrlButton(QWidget* parent = nullptr);
+
+  void setButton(CtrlButtonModel button, std::function<void()> action);
+  [[nodiscard]] const CtrlButtonModel& button() const { return button_; }
+
+  // What paintEvent draws, for the current hover state.
+  [[nodiscard]] RGBAColor symbolColor() const { return ctrlButtonSymbolColor(button_, isHovering()); }
+  [[nodiscard]] RGBAColor backgroundColor() const { return ctrlButtonBackgroundColor(button_, isHovering()); }
+
+ protected:
+  void hoverChanged(bool hovering) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  CtrlButtonModel button_;
+  std::function<void()> action_;
+  bool pressed_ = false;
+};
+
+// The symbol square both kinds of panel button draw: a rounded square in `background` and
+// the symbol in `symbol`, centred in `rect`.
+void paintSymbolButton(QPainter& painter, const QRectF& rect, const std::string& symbolName, const QColor& symbol,
+                       const QColor& background, double symbolPoints, double cornerRadius);
+
+}  // namespace cw

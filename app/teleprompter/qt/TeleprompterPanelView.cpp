@@ -1,0 +1,111 @@
+#include "app/teleprompter/qt/TeleprompterPanelView.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "app/model/TeleprompterModel.h"
+#include "app/teleprompter/StatusBar.h"
+#include "app/teleprompter/TeleprompterLayers.h"
+#include "app/teleprompter/ViewStyle.h"
+#include "app/teleprompter/qt/PanelStatusBar.h"
+#include "app/teleprompter/qt/ViewColor.h"
+#include "app/teleprompter/qt/detail/PaintUnderText.h"
+#include "app/teleprompter/qt/detail/SubscribeTeleprompterView.h"
+
+namespace cw {
+
+TeleprompterPanelView::TeleprompterPanelView(TeleprompterViewServices s, double textHeight, double pixelOffset,
+                                             std::optional<MonoTime> anchorDate, QWidget* parent)
+    : QWidget(parent),
+      model_(s.model),
+      preview_(s.preview),
+      clock_(s.clock),
+      mainQueue_(s.mainQueue),
+      engine_(anchorDate.value_or(s.clock.now()), textHeight, pixelOffset),
+      handlers_(s.model, engine_, s.clock),
+      script_(s.fonts),
+      scrollSchedule_(s.mainQueue, minimumInterval(ViewTimeline::scrollText),
+                      [this](MonoTime) { update(textRegion()); }),
+      statusBar_(std::make_unique<PanelStatusBar>(*this, s.model, engine_, s.clock, s.mainQueue,
+                                                  kPanelStatusBarInsets)),
+      sync_(s.mainQueue, [this] { sync(); }) {
+  detail::subscribeTeleprompterView(*this, model_, preview_, sync_, tokens_);
+  placeChildren();
+  sync();
+}
+
+TeleprompterPanelView::~TeleprompterPanelView() = default;
+
+double TeleprompterPanelView::currentOffset(MonoTime t) const {
+  return engine_.currentOffset(ScrollInputs::of(model_), t);
+}
+
+double TeleprompterPanelView::countdownFraction(MonoTime t) const {
+  return ScrollEngine::countdownFraction(ScrollInputs::of(model_), t);
+}
+
+bool TeleprompterPanelView::isTimelineRunning(ViewTimeline timeline) const {
+  if (timeline == ViewTimeline::scrollText) return scrollSchedule_.isRunning();
+  return statusBar_->isRunning(timeline);
+}
+
+void TeleprompterPanelView::layoutText() {
+  // Lines wrap at the model's panel width, not at the view's.
+  if (script_.layout(model_, model_.notchPanelWidth()())) engine_.setTextHeight(script_.textHeight());
+}
+
+bool TeleprompterPanelView::placeChildren() {
+  // A hidden widget learns its size before its resize event: place from the size itself.
+  const QRectF strip(0, height() - kStatusBarHeight, width(), kStatusBarHeight);
+  if (strip == statusBar_->stripRect()) return false;
+  statusBar_->setStripRect(strip);
+  return true;
+}
+
+void TeleprompterPanelView::sync() {
+  placeChildren();
+  layoutText();
+  scrollSchedule_.setRunning(timelineRuns(ViewTimeline::scrollText, ScrollInputs::of(model_)));
+  statusBar_->sync();
+  update();
+}
+
+QRect TeleprompterPanelView::textRegion() const {
+  // The strip is opaque: what lies under it never shows.
+  return QRect(0, 0, width(), static_cast<int>(statusBar_->stripRect().top()));
+}
+
+void TeleprompterPanelView::resizeEvent(QResizeEvent*) {
+  if (placeChildren()) statusBar_->sync();
+}
+
+void TeleprompterPanelView::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  paintContent(painter, clock_.now(), event->rect());
+}
+
+void TeleprompterPanelView::paintContent(QPainter& painter, MonoTime t, const QRect& dirty) {
+  if (placeChildren()) statusBar_->sync();
+  layoutText();
+  const double w = width(), h = height();
+  const QRectF strip = statusBar_->stripRect();
+  if (!strip.contains(QRectF(dirty))) {
+    const TeleprompterLayers layers = teleprompterLayers(LayerInputs::of(model_), {w, h});
+    const RGBAColor panel = model_.panelColor()();
+    const ScrollFrame frame = engine_.scrollFrame(ScrollInputs::of(model_), t);
+
+    painter.fillRect(QRectF(0, 0, w, h), toQColor(panel, layers.backgroundOpacity));
+    detail::paintUnderText(painter, layers, panel, w, preview_);
+    const double blockWidth = script_.text().width();
+    script_.paint(painter, {QRectF(0, 0, w, h), (w - blockWidth) / 2, frame.offset, layers.textOpacity,
+                            layers.bottomFadeStart, strip.top(), toQColor(model_.textColor()())});
+    if (model_.isCountingDown()()) {
+      painter.fillRect(QRectF(0, 0, countdownBarWidth(frame.countdownFraction, w), kPanelCountdownBarHeight),
+                       toQColor(kAccentOrange));
+    }
+  }
+  // The scroll frames leave the strip out of their region.
+  if (strip.intersects(QRectF(dirty))) statusBar_->paint(painter);
+}
+
+}  // namespace cw

@@ -1,0 +1,38 @@
+#include "app/teleprompter/qt/detail/PaintUnderText.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "app/capture/qt/CameraPreviewView.h"
+#include "app/capture/qt/PreviewFrameSource.h"
+#include "app/teleprompter/TeleprompterLayers.h"
+#include "app/teleprompter/qt/ViewColor.h"
+
+namespace cw::detail {
+
+void paintUnderText(QPainter& painter, const TeleprompterLayers& layers, const RGBAColor& panel, double width,
+                    const PreviewFrameSource* preview) {
+  if (layers.eyelinePreview) {
+    const Rect& e = *layers.eyelinePreview;
+    const QRectF inset(e.x, e.y, e.width, e.height);
+    QPainterPath rounded;
+    rounded.addRoundedRect(inset, kEyelineCornerRadius, kEyelineCornerRadius);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipPath(rounded, Qt::IntersectClip);
+    painter.setOpacity(layers.eyelineCameraOpacity);
+    CameraImageRef image = preview ? preview->currentFrame() : nullptr;
+    CameraPreviewView::paintFrame(painter, inset, image.get());
+    painter.restore();
+  }
+  if (layers.topFadeHeight) {
+    const QRectF fade(0, 0, width, *layers.topFadeHeight);
+    QLinearGradient g(fade.topLeft(), fade.bottomLeft());
+    g.setColorAt(0, toQColor(panel, layers.topFadeOpacity));
+    g.setColorAt(1, toQColor(panel, 0));
+    painter.fillRect(fade, g);
+  }
+}
+
+}  // namespace cw::detail

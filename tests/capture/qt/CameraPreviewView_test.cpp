@@ -1,0 +1,67 @@
+#include "app/capture/qt/CameraPreviewView.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fakes/qt/ShellRig.h"
+
+namespace cw::test {
+namespace {
+
+class CameraPreviewTest : public ::testing::Test {
+ protected:
+  void SetUp() override { qtApp(); }
+  FakeFrameSource source;
+};
+
+TEST_F(CameraPreviewTest, WithoutAFrameItIsPlainBlack) {
+  CameraPreviewView view(&source);
+  view.resize(80, 60);
+  for (double ratio : {1.0, 2.0}) {
+    QImage image = renderWidget(view, ratio);
+    for (auto [x, y] : {std::pair{0.2, 0.2}, {40.0, 30.0}, {79.8, 59.8}})
+      EXPECT_TRUE(near(probe(image, x, y), 0, 0, 0, 255)) << x << "," << y;
+  }
+  CameraPreviewView none(nullptr);
+  none.resize(10, 10);
+  EXPECT_TRUE(near(probe(renderWidget(none, 1), 5, 5), 0, 0, 0, 255));
+}
+
+TEST_F(CameraPreviewTest, AFrameFillsTheSpaceKeepingItsAspectAndIsCutOff) {
+  CameraPreviewView view(&source);
+  source.set(twoToneFrame(200, 100, Qt::red, Qt::blue));  // 2:1
+  struct Case {
+    int w, h;
+    QPointF red, blue;
+  };
+  const Case cases[] = {
+      {100, 100, {45, 50}, {55, 50}},  // scaled to 200 x 100: the middle half is shown, red left of 50
+      {200, 50, {99, 25}, {101, 25}},  // scaled to 200 x 100: rows cut above and below
+      {50, 50, {24, 2}, {26, 48}},
+  };
+  for (const Case& c : cases) {
+    view.resize(c.w, c.h);
+    for (double ratio : {1.0, 2.0}) {
+      QImage image = renderWidget(view, ratio);
+      EXPECT_TRUE(near(probe(image, c.red.x(), c.red.y()), 255, 0, 0, 255, 12)) << c.w << "x" << c.h << " at " << ratio;
+      EXPECT_TRUE(near(probe(image, c.blue.x(), c.blue.y()), 0, 0, 255, 255, 12)) << c.w << "x" << c.h << " at " << ratio;
+    }
+  }
+}
+
+TEST_F(CameraPreviewTest, AFrameWhoseBufferIsShortIsNotRead) {
+  CameraImage ok{4, 2, 16, std::vector<std::uint8_t>(32, 255)};
+  EXPECT_TRUE(CameraPreviewView::isDrawable(ok));
+  const CameraImage bad[] = {
+      {4, 2, 16, std::vector<std::uint8_t>(31, 255)}, {4, 2, 12, std::vector<std::uint8_t>(64, 255)},
+      {0, 2, 16, std::vector<std::uint8_t>(32, 255)},  {4, -1, 16, std::vector<std::uint8_t>(32, 255)},
+      {1 << 30, 1, 1 << 30, {}},
+  };
+  for (const CameraImage& f : bad) EXPECT_FALSE(CameraPreviewView::isDrawable(f)) << f.width << "x" << f.height;
+  CameraPreviewView view(&source);
+  view.resize(20, 20);
+  source.set(std::make_shared<const CameraImage>(bad[0]));
+  EXPECT_TRUE(near(probe(renderWidget(view, 1), 10, 10), 0, 0, 0, 255));
+}
+
+}  // namespace
+}  // namespace cw::test
