@@ -232,11 +232,18 @@ TEST_F(Playback, SpeedAndFontSizeAreStoredUnchangedWithoutTransition) {
   EXPECT_EQ(m->transitionToken()(), 0);
 }
 
-TEST_F(Playback, DestroyedModelsCountdownNeverRuns) {
+TEST_F(Playback, ADestroyedModelsCountdownEndsWithItAndStartsNothingLater) {
   m->togglePlayPause();
+  ASSERT_EQ(state(), State::countingDown);
+  ASSERT_GT(main.pendingCount(), 0u);
   m.reset();
-  main.advance(3s);  // must not touch the destroyed model
-  SUCCEED();
+  // A model made afterwards on the same queue and store must not inherit the old countdown.
+  m = make();
+  Recorder<bool> playing(m->isPlaying());
+  main.advance(3s);  // past the old countdown's end
+  EXPECT_EQ(state(), State::atTop);
+  EXPECT_TRUE(playing.values.empty()) << "no start";
+  EXPECT_EQ(main.pendingCount(), 0u) << "the old countdown ran out or was dropped";
 }
 
 }  // namespace

@@ -95,12 +95,18 @@ bool NotchTeleprompterView::placeControlBar() {
 void NotchTeleprompterView::sync() {
   layoutText(width());
   const ScrollInputs in = ScrollInputs::of(model_);
-  scrollSchedule_.setRunning(timelineRuns(ViewTimeline::scrollText, in));
-  countdownSchedule_.setRunning(timelineRuns(ViewTimeline::countdownBar, in));
+  // A hidden view redraws nothing; the offset is a function of time, so nothing is lost.
+  const bool shown = isVisible();
+  scrollSchedule_.setRunning(shown && timelineRuns(ViewTimeline::scrollText, in));
+  countdownSchedule_.setRunning(shown && timelineRuns(ViewTimeline::countdownBar, in));
   placeControlBar();
   statusBar_->sync();
   update();
 }
+
+void NotchTeleprompterView::showEvent(QShowEvent*) { sync(); }
+
+void NotchTeleprompterView::hideEvent(QHideEvent*) { sync(); }
 
 void NotchTeleprompterView::resizeEvent(QResizeEvent*) {
   layoutText(width());

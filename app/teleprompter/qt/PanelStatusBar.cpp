@@ -96,8 +96,10 @@ void PanelStatusBar::sync() {
   dots_ = slotDotColors(model_.scriptSlots()(), model_.script()());
   sampleProgress(now);
   sampleReadout(now);
-  progressSchedule_.setRunning(timelineRuns(ViewTimeline::progressLine, in));
-  readoutSchedule_.setRunning(timelineRuns(ViewTimeline::readout, in));
+  // A hidden host shows nothing: no timer for it.
+  const bool shown = host_.isVisible();
+  progressSchedule_.setRunning(shown && timelineRuns(ViewTimeline::progressLine, in));
+  readoutSchedule_.setRunning(shown && timelineRuns(ViewTimeline::readout, in));
 }
 
 QRectF PanelStatusBar::progressRect() const {

@@ -48,8 +48,8 @@ class PanelStatusBar {
   void setStripRect(const QRectF& strip);
   [[nodiscard]] QRectF stripRect() const { return strip_; }
 
-  // After a model change or a new text height: samples both parts at the clock's now and
-  // runs or pauses their schedules.
+  // After a model change, a new text height or the host shown or hidden: samples both parts
+  // at the clock's now and runs or pauses their schedules (paused while the host is hidden).
   void sync();
   void paint(QPainter& painter) const;
 
@@ -59,6 +59,7 @@ class PanelStatusBar {
   [[nodiscard]] QRectF slotDotRect(int index) const;
   [[nodiscard]] RGBAColor slotDotColor(int index) const;
   [[nodiscard]] QRectF readoutRect() const { return readoutRect_; }
+  [[nodiscard]] double readoutScale() const { return readoutScale_; }  // 1, or down to 0.75 when short of room
   [[nodiscard]] bool isRunning(ViewTimeline timeline) const;
   [[nodiscard]] PanelResizeHandle& handle(PanelResizeCorner corner) const;
   [[nodiscard]] ControlPanelsToggleButton& toggleButton() const { return *toggle_; }

@@ -65,7 +65,8 @@ bool TeleprompterPanelView::placeChildren() {
 void TeleprompterPanelView::sync() {
   placeChildren();
   layoutText();
-  scrollSchedule_.setRunning(timelineRuns(ViewTimeline::scrollText, ScrollInputs::of(model_)));
+  // A hidden view redraws nothing; the offset is a function of time, so nothing is lost.
+  scrollSchedule_.setRunning(isVisible() && timelineRuns(ViewTimeline::scrollText, ScrollInputs::of(model_)));
   statusBar_->sync();
   update();
 }
@@ -74,6 +75,10 @@ QRect TeleprompterPanelView::textRegion() const {
   // The strip is opaque: what lies under it never shows.
   return QRect(0, 0, width(), static_cast<int>(statusBar_->stripRect().top()));
 }
+
+void TeleprompterPanelView::showEvent(QShowEvent*) { sync(); }
+
+void TeleprompterPanelView::hideEvent(QHideEvent*) { sync(); }
 
 void TeleprompterPanelView::resizeEvent(QResizeEvent*) {
   if (placeChildren()) statusBar_->sync();

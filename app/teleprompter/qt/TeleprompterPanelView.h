@@ -8,8 +8,8 @@
 // The scroll offset comes from the view's own ScrollEngine, folded by the four change
 // handlers; the text is laid out for a block as wide as the model's panel width, whatever
 // width the view has, and only again when the script or its settings change. The text
-// redraws at most 60 times a second while the script plays, counts down or scrubs, and not
-// at all otherwise; every model change redraws the view once.
+// redraws at most 60 times a second while the script plays, counts down or scrubs and the
+// view is shown, and not at all otherwise; every model change redraws the view once.
 //
 //   TeleprompterPanelView view({model, &frames, clock, mainQueue, fonts});
 //   panel.setContent(&view);
@@ -66,6 +66,8 @@ class TeleprompterPanelView : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void layoutText();

@@ -23,6 +23,7 @@ class NotchViewTest : public ::testing::Test {
     rig.model->setNotchPanelHeight(h);
     view = std::make_unique<NotchTeleprompterView>(rig.services(), NotchShape{19, 24});
     view->resize(w, h);
+    view->show();  // as its panel shows it
     view->sync();  // as the resize event of a shown panel would
     rig.settle();
   }
@@ -156,6 +157,26 @@ TEST_F(NotchViewTest, SchedulesRunOnlyWhileTheirPartCanChange) {
   ASSERT_FALSE(rig.model->isPlaying()() || rig.model->isScrubbing()());
   EXPECT_EQ(running(), (std::array<bool, 4>{false, false, false, false})) << "paused";
   EXPECT_EQ(rig.main.pendingCount(), 0u);
+}
+
+TEST_F(NotchViewTest, AHiddenViewRunsNoSchedule) {
+  make(600, 150);
+  using T = ViewTimeline;
+  auto running = [&] {
+    return std::array<bool, 4>{view->isTimelineRunning(T::scrollText), view->isTimelineRunning(T::countdownBar),
+                               view->isTimelineRunning(T::progressLine), view->isTimelineRunning(T::readout)};
+  };
+  rig.model->togglePlayPause();
+  rig.settle();
+  view->hide();
+  rig.settle();
+  EXPECT_EQ(running(), (std::array<bool, 4>{false, false, false, false})) << "hidden while counting down";
+  rig.main.advance(secs(3));
+  EXPECT_EQ(rig.main.pendingCount(), 0u) << "a timer is still armed while hidden";
+  ASSERT_TRUE(rig.model->isPlaying()());
+  view->show();
+  rig.settle();
+  EXPECT_EQ(running(), (std::array<bool, 4>{true, false, true, true})) << "shown again while playing";
 }
 
 TEST_F(NotchViewTest, APanelLowerThanTheHousingPlus43LeavesTheScriptNoRoom) {

@@ -21,6 +21,7 @@ class StatusBarTest : public ::testing::Test {
 
   void SetUp() override {
     host.resize(456, 40);
+    host.show();  // a hidden host samples nothing on its own
     std::string words;
     for (int i = 0; i < 150; ++i) words += "word ";
     rig.model->setScript(words);
@@ -89,6 +90,30 @@ TEST_F(StatusBarTest, SpeedsTooSmallForAWholeTimeShowAFixedText) {
     bar->sync();
     EXPECT_EQ(bar->readoutText(), text) << speed;
   }
+}
+
+TEST_F(StatusBarTest, TheReadoutShrinksToThreeQuartersAtMostWhenRoomIsShort) {
+  const double natural = bar->readoutRect().width();
+  ASSERT_EQ(bar->readoutScale(), 1) << "a 456-point strip has room";
+  ASSERT_GT(natural, 0);
+  // Narrow the strip until the read-out no longer fits at full size, then far beyond.
+  double lastScale = 1;
+  bool shrankPartly = false;
+  for (double w = 456; w >= 100; w -= 4) {
+    bar->setStripRect(QRectF(0, 4, w, 36));
+    bar->sync();
+    const double scale = bar->readoutScale();
+    EXPECT_GE(scale, 0.75) << w;
+    EXPECT_LE(scale, lastScale) << w;
+    if (scale < 1 && scale > 0.75) {
+      shrankPartly = true;
+      EXPECT_NEAR(bar->readoutRect().width(), natural * scale, 0.01) << "the whole text at the smaller size, " << w;
+    }
+    lastScale = scale;
+  }
+  EXPECT_TRUE(shrankPartly);
+  EXPECT_EQ(lastScale, 0.75) << "never below three quarters";
+  EXPECT_EQ(bar->readoutText(), "-1:00 / 150 WPM") << "one line, the text unchanged";
 }
 
 TEST_F(StatusBarTest, InsetsPlaceTheControlsForEitherView) {

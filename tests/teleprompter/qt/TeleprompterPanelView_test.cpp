@@ -37,6 +37,7 @@ class PanelViewTest : public ::testing::Test {
     rig.model->setNotchPanelWidth(w);
     view = std::make_unique<TeleprompterPanelView>(rig.services());
     view->resize(w, h);
+    view->show();  // as its panel shows it
     view->sync();  // as the resize event of a shown panel would
     rig.settle();
   }
@@ -288,6 +289,27 @@ TEST_F(PanelViewTest, RedrawSchedulesRunOnlyWhileSomethingMoves) {
   rig.model->scrubForward();
   rig.settle();
   EXPECT_EQ(running(), (std::array<bool, 4>{true, false, true, true})) << "scrubbing";
+}
+
+TEST_F(PanelViewTest, AHiddenViewRunsNoScheduleAndResumesWhereTheScriptIs) {
+  make(400, 200);
+  using T = ViewTimeline;
+  auto running = [&] {
+    return std::array<bool, 4>{view->isTimelineRunning(T::scrollText), view->isTimelineRunning(T::countdownBar),
+                               view->isTimelineRunning(T::progressLine), view->isTimelineRunning(T::readout)};
+  };
+  playFor(1);
+  ASSERT_EQ(running(), (std::array<bool, 4>{true, false, true, true}));
+  view->hide();
+  rig.settle();
+  EXPECT_EQ(running(), (std::array<bool, 4>{false, false, false, false})) << "hidden while playing";
+  rig.main.advance(secs(1));
+  EXPECT_EQ(rig.main.pendingCount(), 0u) << "a timer is still armed while hidden";
+  view->show();
+  rig.settle();
+  EXPECT_EQ(running(), (std::array<bool, 4>{true, false, true, true})) << "shown again";
+  // The offset is a function of time: the hidden second counts.
+  EXPECT_NEAR(view->currentOffset(rig.main.now()), std::min(rig.model->speed()() * 2, view->textHeight()), 1e-6);
 }
 
 TEST_F(PanelViewTest, TheStatusBarSitsAlongTheBottomWithItsControls) {
