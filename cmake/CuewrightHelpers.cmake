@@ -21,6 +21,13 @@ function(cw_add_test_suite name)
   endforeach()
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  cw_test_code_options(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT "${ARG_ENV}")
+endfunction()
+
+# cw_test_code_options(TARGET): test code is compiled without optimisation (the code under test
+# keeps the build type's): it compiles in half the time, and its speed does not matter.
+function(cw_test_code_options target)
+  target_compile_options(${target} PRIVATE -O0)
 endfunction()

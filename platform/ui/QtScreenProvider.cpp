@@ -10,7 +10,7 @@
 
 namespace cw {
 namespace {
-const Logger kLog(kAppLogSubsystem, "Screens");
+const Logger kScreensLog(kAppLogSubsystem, "Screens");
 
 ScreenInfo describe(const QScreen& screen) {
   ScreenInfo s;
@@ -65,7 +65,7 @@ ScreenInfo QtScreenProvider::info(const QScreen& screen) const {
   ScreenInfo s = describe(screen);
   if (housing_ && &screen == QGuiApplication::primaryScreen() && !housing_->applyTo(s) && !reportedMisfit_) {
     reportedMisfit_ = true;
-    kLog.error("Ignoring " + std::string(SimulatedHousing::kEnvironmentVariable) + "=" +
+    kScreensLog.error("Ignoring " + std::string(SimulatedHousing::kEnvironmentVariable) + "=" +
                std::to_string(housing_->width) + "x" + std::to_string(housing_->height) +
                ": it does not fit the primary screen \"" + s.name + "\"");
   }

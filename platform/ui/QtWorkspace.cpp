@@ -11,7 +11,7 @@
 
 namespace cw {
 namespace {
-const Logger kLog(kAppLogSubsystem, "Workspace");
+const Logger kWorkspaceLog(kAppLogSubsystem, "Workspace");
 constexpr const char* kSystemSettingsScheme = "x-apple.systempreferences";
 constexpr const char* kFileManagerService = "org.freedesktop.FileManager1";
 constexpr const char* kFileManagerPath = "/org/freedesktop/FileManager1";
@@ -27,15 +27,15 @@ QtWorkspace::~QtWorkspace() = default;
 bool QtWorkspace::openURL(const std::string& url) {
   QUrl address(QString::fromStdString(url), QUrl::StrictMode);
   if (!address.isValid() || address.scheme().isEmpty()) {
-    kLog.error("Cannot open \"" + url + "\": not a valid address");
+    kWorkspaceLog.error("Cannot open \"" + url + "\": not a valid address");
     return false;
   }
   if (address.scheme().compare(kSystemSettingsScheme, Qt::CaseInsensitive) == 0) {
-    kLog.info("Cannot open \"" + url + "\": System Settings addresses do not exist on this system");
+    kWorkspaceLog.info("Cannot open \"" + url + "\": System Settings addresses do not exist on this system");
     return false;
   }
   if (launcher_(address)) return true;
-  kLog.error("Cannot open \"" + url + "\": no handler took it");
+  kWorkspaceLog.error("Cannot open \"" + url + "\": no handler took it");
   return false;
 }
 
@@ -44,7 +44,7 @@ void QtWorkspace::revealFile(const std::string& path) {
   QUrl folder = QUrl::fromLocalFile(file.absolutePath());
   Launcher launcher = launcher_;
   auto openFolder = [launcher, folder] {
-    if (!launcher(folder)) kLog.error("Cannot open the folder \"" + folder.toLocalFile().toStdString() + "\"");
+    if (!launcher(folder)) kWorkspaceLog.error("Cannot open the folder \"" + folder.toLocalFile().toStdString() + "\"");
   };
   if (!bus_.isConnected()) {
     openFolder();

@@ -8,7 +8,7 @@
 
 namespace cw {
 namespace {
-const Logger kLog(kAppLogSubsystem, "Screens");
+const Logger kHousingLog(kAppLogSubsystem, "Screens");
 
 std::optional<int> parsePositive(std::string_view digits) {
   if (digits.empty()) return std::nullopt;
@@ -36,7 +36,7 @@ std::optional<SimulatedHousing> SimulatedHousing::fromEnvironment() {
   if (!raw || !*raw) return std::nullopt;
   auto housing = parse(raw);
   if (!housing)
-    kLog.error(std::string("Ignoring ") + kEnvironmentVariable + "=\"" + raw + "\": expected WIDTHxHEIGHT in points");
+    kHousingLog.error(std::string("Ignoring ") + kEnvironmentVariable + "=\"" + raw + "\": expected WIDTHxHEIGHT in points");
   return housing;
 }
 

@@ -16,7 +16,6 @@ namespace cw::test {
 namespace {
 
 constexpr std::uint64_t kShiftCommand = CueWrightShortcut::kShift | CueWrightShortcut::kCommand;
-constexpr std::uint64_t kCapsLock = 0x10000;
 
 // What one action changed, compared as a whole so that an action touching too much fails too.
 struct Effects {

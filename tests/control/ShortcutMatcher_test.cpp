@@ -14,7 +14,6 @@ constexpr std::uint64_t kControl = CueWrightShortcut::kControl;
 constexpr std::uint64_t kOption = CueWrightShortcut::kOption;
 constexpr std::uint64_t kCommand = CueWrightShortcut::kCommand;
 // Flags a key event carries besides the four modifiers.
-constexpr std::uint64_t kCapsLock = 0x10000;
 constexpr std::uint64_t kNumericPad = 0x200000;
 constexpr std::uint64_t kFunction = 0x800000;
 

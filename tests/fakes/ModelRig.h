@@ -10,12 +10,9 @@
 #include "platform/foundation/VirtualScheduler.h"
 #include "tests/fakes/FakeFontLookup.h"
 #include "tests/fakes/FakeScreenProvider.h"
+#include "tests/fakes/TestValues.h"
 
 namespace cw::test {
-
-[[nodiscard]] inline Duration secs(double s) {
-  return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s));
-}
 
 struct ModelRig {
   std::unique_ptr<Preferences> prefs = Preferences::inMemory();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/foundation/Clock.h"
+
 namespace cw::test {
 namespace {
 struct Later {
@@ -11,7 +13,6 @@ struct Later {
   }
 };
 
-MonoTime steadyNow() { return std::chrono::time_point_cast<Duration>(std::chrono::steady_clock::now()); }
 }  // namespace
 
 void TestMainLoop::post(std::function<void()> work) {
@@ -19,7 +20,7 @@ void TestMainLoop::post(std::function<void()> work) {
 }
 
 void TestMainLoop::schedule(std::shared_ptr<WorkItem> item, Duration delay) {
-  const MonoTime due = steadyNow() + std::max(delay, Duration::zero());
+  const MonoTime due = SteadyClock().now() + std::max(delay, Duration::zero());
   {
     std::lock_guard lock(mutex_);
     heap_.push_back(Entry{due, nextSeq_++, std::move(item)});
@@ -28,7 +29,7 @@ void TestMainLoop::schedule(std::shared_ptr<WorkItem> item, Duration delay) {
   wake_.notify_all();
 }
 
-MonoTime TestMainLoop::now() const { return steadyNow(); }
+MonoTime TestMainLoop::now() const { return SteadyClock().now(); }
 
 std::shared_ptr<WorkItem> TestMainLoop::popDue(std::unique_lock<std::mutex>&, MonoTime limit) {
   if (heap_.empty() || heap_.front().due > limit) return nullptr;
@@ -39,11 +40,11 @@ std::shared_ptr<WorkItem> TestMainLoop::popDue(std::unique_lock<std::mutex>&, Mo
 }
 
 bool TestMainLoop::runUntil(const std::function<bool()>& done, Duration timeout) {
-  const MonoTime deadline = steadyNow() + timeout;
+  const MonoTime deadline = SteadyClock().now() + timeout;
   while (true) {
     if (done()) return true;
     std::unique_lock lock(mutex_);
-    const MonoTime now = steadyNow();
+    const MonoTime now = SteadyClock().now();
     if (auto item = popDue(lock, now)) {
       lock.unlock();
       item->perform();
@@ -70,7 +71,7 @@ void TestMainLoop::run() {
       quit_ = false;
       return;
     }
-    const MonoTime now = steadyNow();
+    const MonoTime now = SteadyClock().now();
     if (auto item = popDue(lock, now)) {
       lock.unlock();
       item->perform();

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 
+#include "platform/foundation/Clock.h"
+
 namespace cw::test {
 namespace {
 
@@ -42,7 +44,6 @@ int toMilliseconds(Duration d) {
   return ms < 0 ? 0 : static_cast<int>(ms);
 }
 
-MonoTime steadyNow() { return std::chrono::time_point_cast<Duration>(std::chrono::steady_clock::now()); }
 
 // The accept key of RFC 6455 for the fixed key this client sends.
 constexpr const char* kClientKey = "dGhlIHNhbXBsZSBub25jZQ==";
@@ -72,10 +73,10 @@ bool WebSocketTestClient::upgrade(const std::string& target, const std::string& 
   sendRaw("GET " + target + " HTTP/1.1\r\nHost: " + host +
           "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + kClientKey +
           "\r\nSec-WebSocket-Version: 13\r\n" + extraHeaders + "\r\n");
-  const MonoTime deadline = steadyNow() + timeout;
+  const MonoTime deadline = SteadyClock().now() + timeout;
   std::size_t end = std::string::npos;
   while ((end = buffer_.find("\r\n\r\n")) == std::string::npos) {
-    const Duration left = deadline - steadyNow();
+    const Duration left = deadline - SteadyClock().now();
     if (left <= Duration::zero() || !readAvailable(left)) break;
   }
   if (end == std::string::npos) {
@@ -180,10 +181,10 @@ std::optional<WebSocketTestClient::Message> WebSocketTestClient::poll() {
 }
 
 std::optional<WebSocketTestClient::Message> WebSocketTestClient::receive(Duration timeout) {
-  const MonoTime deadline = steadyNow() + timeout;
+  const MonoTime deadline = SteadyClock().now() + timeout;
   while (true) {
     if (auto message = poll()) return message;
-    const Duration left = deadline - steadyNow();
+    const Duration left = deadline - SteadyClock().now();
     if (left <= Duration::zero() || !readAvailable(left)) return poll();
   }
 }
@@ -201,9 +202,9 @@ std::string httpExchange(std::uint16_t port, std::string_view request, Duration 
   if (fd < 0) return {};
   sendAll(fd, request);
   std::string response;
-  const MonoTime deadline = steadyNow() + timeout;
+  const MonoTime deadline = SteadyClock().now() + timeout;
   while (true) {
-    const Duration left = deadline - steadyNow();
+    const Duration left = deadline - SteadyClock().now();
     if (left <= Duration::zero()) break;
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, toMilliseconds(left)) <= 0) break;

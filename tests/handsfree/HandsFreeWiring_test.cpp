@@ -22,11 +22,11 @@ namespace {
 using Mic = MicrophoneAuthorizationStatus;
 using Speech = SpeechAuthorizationStatus;
 
-constexpr const char* kScript = "Good morning everyone\nand welcome to the show";
+constexpr const char* kWiringScript = "Good morning everyone\nand welcome to the show";
 
 class HandsFreeWiringTest : public ::testing::Test {
  protected:
-  HandsFreeWiringTest() { model->setScript(kScript); }
+  HandsFreeWiringTest() { model->setScript(kWiringScript); }
 
   // Builds the wiring and runs both set-ups, as the delegate does at start-up.
   void setUp(ScrollMode mode = ScrollMode::manual) {

@@ -11,7 +11,7 @@ namespace cw::test {
 namespace {
 
 // 35 words on 4 lines.
-constexpr const char* kScript =
+constexpr const char* kMatcherScript =
     "Good morning everyone and welcome to the show\n"           // 0-7
     "Today we will talk about the weather and the news\n"       // 8-17
     "Then we will take your calls from all over the country\n"  // 18-28
@@ -36,7 +36,7 @@ Step forward(const SpeechMatcher& m, long index) {
 
 TEST(SpeechMatcher, ReadingInOrderAdvances) {
   SpeechMatcher m;
-  m.load(kScript);
+  m.load(kMatcherScript);
   // A recognizer's growing session transcript, three words more each time, with one misheard word.
   struct Case {
     std::string transcript;
@@ -72,7 +72,7 @@ TEST(SpeechMatcher, TailStartingBehindThePositionDoesNotMatch) {
   // From index 3 on the window begins at the confirmed word, and a miss ends the scan: a tail
   // whose first word lies behind the position cannot match until newer words push it out.
   SpeechMatcher m;
-  m.load(kScript);
+  m.load(kMatcherScript);
   m.process("good morning everyone and welcome to", at(1));
   ASSERT_EQ(m.confirmedWordIndex(), 5);
   SpeechMatcher::Outcome o = m.process("good morning everyone and welcome to the", at(2));
@@ -92,7 +92,7 @@ TEST(SpeechMatcher, BelowIndexThreeOneWordIsEnough) {
                  Case{"morning zebra", 1}, Case{"welcome", 4}}) {
     SCOPED_TRACE(c.transcript);
     SpeechMatcher m;
-    m.load(kScript);
+    m.load(kMatcherScript);
     m.process(c.transcript, at(1));
     EXPECT_EQ(m.confirmedWordIndex(), c.index);
   }
@@ -102,7 +102,7 @@ TEST(SpeechMatcher, OffScriptHoldsAndTheWindowGrowsAfterThreeSeconds) {
   for (bool speaking : {false, true}) {
     SCOPED_TRACE(speaking);
     SpeechMatcher m;
-    m.load(kScript);
+    m.load(kMatcherScript);
     m.process("good morning everyone and welcome to the show today we will talk", at(0));
     ASSERT_EQ(m.confirmedWordIndex(), 11);
     m.setVadIsSpeaking(speaking);
@@ -143,7 +143,7 @@ TEST(SpeechMatcher, WindowDoublesResultByResult) {
 
 TEST(SpeechMatcher, AJumpBackReAnchorsAfterSixSecondsOfSpeakingOffScript) {
   SpeechMatcher m;
-  m.load(kScript);
+  m.load(kMatcherScript);
   for (const char* t : {"good morning everyone", "and welcome to", "to the show today", "today we will talk",
                         "talk about the weather", "weather and the news", "news then we will", "will take your calls"})
     m.process(t, at(0));
@@ -173,7 +173,7 @@ TEST(SpeechMatcher, NoJumpBackWhileSilentOrWithFewerThanFourHits) {
                         Case{"three of four", true, "talk about the zebra"}}) {
     SCOPED_TRACE(c.name);
     SpeechMatcher m;
-    m.load(kScript);
+    m.load(kMatcherScript);
     for (const char* t : {"good morning everyone", "and welcome to", "to the show today", "today we will talk",
                           "talk about the weather", "weather and the news", "news then we will"})
       m.process(t, at(0));
@@ -224,7 +224,7 @@ TEST(SpeechMatcher, NearTheEndAShortWindowCannotMatch) {
 
 TEST(SpeechMatcher, HitOnTheConfirmedWordNeitherEndsNorExtendsTheStreak) {
   SpeechMatcher m;
-  m.load(kScript);
+  m.load(kMatcherScript);
   m.process("good morning everyone", at(0));
   ASSERT_EQ(m.confirmedWordIndex(), 2);
   m.process("zebra", at(1));
@@ -246,7 +246,7 @@ TEST(SpeechMatcher, EarlyStops) {
   EXPECT_EQ(empty.scrollProportion(0), 0);
 
   SpeechMatcher m;
-  m.load(kScript);
+  m.load(kMatcherScript);
   o = m.process(" \n ", at(0));
   EXPECT_TRUE(o.steps.empty());
   EXPECT_FALSE(o.evaluated);
@@ -255,7 +255,7 @@ TEST(SpeechMatcher, EarlyStops) {
 
 TEST(SpeechMatcher, LoadAndResetStartAgainAtWordZero) {
   SpeechMatcher m;
-  m.load(kScript);
+  m.load(kMatcherScript);
   m.process("good morning everyone", at(0));
   m.process("zebra", at(1));
   m.process("zebra", at(5));
@@ -273,7 +273,7 @@ TEST(SpeechMatcher, LoadAndResetStartAgainAtWordZero) {
 
 TEST(SpeechMatcher, ProportionIsLinePlusPlaceInLinePlusLookAheadOverLines) {
   SpeechMatcher m;
-  m.load(kScript);
+  m.load(kMatcherScript);
   EXPECT_DOUBLE_EQ(m.scrollProportion(0), 0.15 / 4);  // the first word of the first line
   EXPECT_DOUBLE_EQ(m.scrollProportion(11), (1 + 3.0 / 10 + 0.15) / 4);
   EXPECT_DOUBLE_EQ(m.scrollProportion(34), (3 + 5.0 / 6 + 0.15) / 4);

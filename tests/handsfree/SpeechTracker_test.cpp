@@ -14,7 +14,7 @@
 namespace cw::test {
 namespace {
 
-constexpr const char* kScript =
+constexpr const char* kTrackerScript =
     "Good morning everyone and welcome to the show\n"
     "Today we will talk about the weather and the news";  // 18 words, 2 lines
 
@@ -26,7 +26,7 @@ class SpeechTrackerTest : public ::testing::Test {
     tokens_.push_back(tracker_->isTracking().changes().sink([this](bool t) { tracking_.push_back(t); }));
   }
   void startTracking() {
-    tracker_->loadScript(kScript);
+    tracker_->loadScript(kTrackerScript);
     tracker_->start();
     ASSERT_TRUE(tracker_->isTracking().get());
     statuses_.clear();
@@ -131,7 +131,7 @@ TEST_F(SpeechTrackerTest, RefusedOrUnavailableStartsDoNotTrack) {
     EXPECT_EQ(tracker.recognitionRequest(), nullptr);
     tracker.stop();  // while stopped: the status survives
     EXPECT_EQ(tracker.status().get(), c.status);
-    tracker.loadScript(kScript);  // no session to restart
+    tracker.loadScript(kTrackerScript);  // no session to restart
     EXPECT_TRUE(recognizer->requests.empty());
   }
 }
@@ -189,11 +189,11 @@ TEST_F(SpeechTrackerTest, CallbacksOfEndedSessionsChangeNothing) {
   for (const Case& c : {Case{"cycled", [](SpeechTracker& t) { t.cycleRecognitionSession(); }},
                         Case{"stopped", [](SpeechTracker& t) { t.stop(); }},
                         Case{"reset", [](SpeechTracker& t) { t.reset(); }},
-                        Case{"script loaded", [](SpeechTracker& t) { t.loadScript(kScript); }}}) {
+                        Case{"script loaded", [](SpeechTracker& t) { t.loadScript(kTrackerScript); }}}) {
     SCOPED_TRACE(c.name);
     auto recognizer = std::make_shared<FakeSpeechRecognizer>();
     SpeechTracker tracker(recognizer, main_);
-    tracker.loadScript(kScript);
+    tracker.loadScript(kTrackerScript);
     tracker.start();
     auto old = recognizer->tasks.back();
     old->partial("good morning everyone");  // posted before the end, run after it
@@ -328,7 +328,7 @@ TEST_F(SpeechTrackerTest, ASessionOlderThanFiftyFiveSecondsCyclesAfterItsNextRes
 }
 
 TEST_F(SpeechTrackerTest, LoadScriptResetsThePositionAndRestartsARunningSession) {
-  tracker_->loadScript(kScript);
+  tracker_->loadScript(kTrackerScript);
   EXPECT_TRUE(logged("Script loaded — 18 words, 2 lines", LogLevel::debug));
   EXPECT_EQ(tracker_->recognitionSessionID(), 0u);  // not tracking: the id stays
   EXPECT_EQ(tracker_->scriptWords().size(), 18u);
@@ -369,7 +369,7 @@ TEST_F(SpeechTrackerTest, ResetAlwaysMovesTheSessionOn) {
 }
 
 TEST_F(SpeechTrackerTest, BackwardReAnchorIsLoggedAfterItsStatus) {
-  tracker_->loadScript(kScript);
+  tracker_->loadScript(kTrackerScript);
   tracker_->start();
   for (const char* t : {"good morning everyone", "and welcome to", "to the show today", "today we will talk",
                         "talk about the weather", "weather and the news"}) {
@@ -447,7 +447,7 @@ TEST_F(SpeechTrackerTest, CallbacksAfterTheTrackerIsGoneDoNothing) {
 }
 
 TEST_F(SpeechTrackerTest, LookAheadAndProportionForAWord) {
-  tracker_->loadScript(kScript);
+  tracker_->loadScript(kTrackerScript);
   tracker_->setLookAheadLines(0.5);
   EXPECT_DOUBLE_EQ(tracker_->scrollProportion(8), (1 + 0.5) / 2);
   EXPECT_EQ(tracker_->scrollProportion(17), 1.0);  // (1 + 9/10 + 0.5) / 2 is clamped

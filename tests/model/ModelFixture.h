@@ -15,6 +15,9 @@
 
 namespace cw::test {
 
+// The caps-lock bit of a key event's modifier flags, which shortcuts ignore.
+inline constexpr std::uint64_t kCapsLock = 0x10000;
+
 class ModelFixture : public ::testing::Test {
  protected:
   std::unique_ptr<Preferences> prefs = Preferences::inMemory();

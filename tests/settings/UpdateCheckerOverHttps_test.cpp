@@ -23,7 +23,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-const char* const kValid = R"({"version": "1.4.2", "url": "https://cuewright.app/get", "notes": "Faster scrolling"})";
 const char* const kDocPath = "/cuewright/api/version.json";
 
 // Passes requests on to the real client, with a shorter time-out when a test asks for one.

@@ -19,7 +19,6 @@ namespace {
 
 using std::chrono::seconds;
 
-const char* const kValid = R"({"version": "1.4.2", "url": "https://cuewright.app/get", "notes": "Faster scrolling"})";
 
 class Updates : public ::testing::Test {
  protected:

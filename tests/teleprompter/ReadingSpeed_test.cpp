@@ -6,14 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/fakes/TestValues.h"
+
 namespace cw::test {
 namespace {
 
-std::string words(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += (i ? " w" : "w");
-  return s;
-}
 
 struct CountCase {
   std::string name;
@@ -51,8 +48,6 @@ struct WpmCase {
 };
 
 TEST(ReadingSpeed, WordsPerMinute) {
-  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-  constexpr double kInf = std::numeric_limits<double>::infinity();
   const std::vector<WpmCase> cases{
       {"150 words in 60 s", words(150), 1200, 20, 150},
       {"one word over a long text is at least 1", "word", 100000, 1, 1},

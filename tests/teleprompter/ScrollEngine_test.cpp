@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "tests/fakes/ModelRig.h"
+#include "tests/fakes/TestValues.h"
 
 namespace cw::test {
 namespace {
 
 const MonoTime kT0 = MonoTime(std::chrono::hours(1000));
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 ScrollInputs playing(double speed) {
   ScrollInputs in;

@@ -7,18 +7,12 @@
 #include <vector>
 
 #include "app/teleprompter/ViewStyle.h"
+#include "tests/fakes/TestValues.h"
 
 namespace cw::test {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
-std::string words(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += (i ? " w" : "w");
-  return s;
-}
 
 struct ReadoutCase {
   std::string name;

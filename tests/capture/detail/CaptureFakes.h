@@ -21,6 +21,7 @@
 #include "app/capture/SaveFolder.h"
 #include "app/capture/VirtualCameraChannel.h"
 #include "platform/foundation/Clock.h"
+#include "tests/fakes/FakeWallClock.h"
 
 namespace cw::test {
 
@@ -199,12 +200,6 @@ class FakeExtensionProbe final : public CameraExtensionProbe {
     ++probes;
     return state;
   }
-};
-
-class FakeWallClock final : public WallClock {
- public:
-  WallTime time = WallTime(std::chrono::seconds(1741356309));  // 2025-03-07 14:05:09 UTC
-  WallTime now() const override { return time; }
 };
 
 }  // namespace cw::test

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWidget>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -14,13 +17,10 @@
 #include "platform/foundation/VirtualScheduler.h"
 #include "tests/fakes/FakeFontLookup.h"
 #include "tests/fakes/FakeScreenProvider.h"
+#include "tests/fakes/TestValues.h"
 #include "tests/ui/detail/OffscreenApp.h"
 
 namespace cw::test {
-
-[[nodiscard]] inline Duration secs(double s) {
-  return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s));
-}
 
 class FakeFrameSource final : public PreviewFrameSource {
  public:
@@ -49,6 +49,18 @@ class FakeFrameSource final : public PreviewFrameSource {
       p[3] = 255;
     }
   return std::make_shared<const CameraImage>(std::move(image));
+}
+
+// The device-pixel ratios every view is probed at.
+inline constexpr double kRatios[] = {1.0, 2.0};
+
+// A left click at the centre of `w`.
+inline void click(QWidget& w) {
+  const QPointF p(w.width() / 2.0, w.height() / 2.0);
+  QMouseEvent press(QEvent::MouseButtonPress, p, w.mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, p, w.mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&w, &press);
+  QCoreApplication::sendEvent(&w, &release);
 }
 
 struct ShellRig {

@@ -18,12 +18,6 @@ void sendLeave(QWidget& w) {
   QEvent e(QEvent::Leave);
   QCoreApplication::sendEvent(&w, &e);
 }
-void click(QWidget& w) {
-  QMouseEvent p(QEvent::MouseButtonPress, QPointF(12, 12), QPointF(12, 12), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent r(QEvent::MouseButtonRelease, QPointF(12, 12), QPointF(12, 12), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&w, &p);
-  QCoreApplication::sendEvent(&w, &r);
-}
 
 class ToggleTest : public ::testing::Test {
  protected:

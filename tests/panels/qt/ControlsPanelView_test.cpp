@@ -11,13 +11,6 @@
 namespace cw::test {
 namespace {
 
-void click(QWidget& w) {
-  const QPointF p(w.width() / 2.0, w.height() / 2.0);
-  QMouseEvent press(QEvent::MouseButtonPress, p, w.mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, p, w.mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&w, &press);
-  QCoreApplication::sendEvent(&w, &release);
-}
 
 class ControlsPanelTest : public ::testing::Test {
  protected:

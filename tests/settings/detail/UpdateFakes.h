@@ -8,8 +8,13 @@
 #include <vector>
 
 #include "platform/net/HttpsClient.h"
+#include "tests/fakes/FakeWallClock.h"
 
 namespace cw::test {
+
+// A version document naming 1.4.2, as the site serves it.
+inline constexpr const char* kValid =
+    R"({"version": "1.4.2", "url": "https://cuewright.app/get", "notes": "Faster scrolling"})";
 
 class FakeHttpsClient final : public HttpsClient {
  public:
@@ -49,12 +54,6 @@ class FakeHttpsClient final : public HttpsClient {
   mutable std::mutex mutex_;
   std::vector<HttpsRequest> requests_;
   std::deque<std::function<void(HttpsResponse)>> pending_;
-};
-
-class FakeWallClock final : public WallClock {
- public:
-  WallTime time = WallTime(std::chrono::seconds(1741356309));
-  WallTime now() const override { return time; }
 };
 
 }  // namespace cw::test

@@ -10,7 +10,6 @@
 namespace cw::test {
 namespace {
 
-constexpr double kRatios[] = {1.0, 2.0};
 
 class NotchViewTest : public ::testing::Test {
  protected:

@@ -17,7 +17,6 @@
 namespace cw::test {
 namespace {
 
-constexpr double kRatios[] = {1.0, 2.0};
 
 std::string blockLines(int n, const char* line = "\u2588\u2588\u2588\u2588\u2588\u2588") {
   std::string s;

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "platform/foundation/Clock.h"
+#include "tests/fakes/TestValues.h"
 
 namespace cw::test {
 
@@ -32,10 +33,6 @@ inline constexpr const char* kOffscreenScreensJson = R"({
 // Set in the child process that runs the X11 checks inside Xvfb.
 inline constexpr const char* kX11SessionVariable = "CW_UI_X11_SESSION";
 [[nodiscard]] inline bool inX11Session() { return std::getenv(kX11SessionVariable) != nullptr; }
-
-[[nodiscard]] inline Duration secs(double s) {
-  return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s));
-}
 
 // Runs the event loop until `done` holds or `timeout` passes; false on time-out.
 inline bool spinUntil(const std::function<bool()>& done,
