@@ -1,23 +1,15 @@
-// CameraImage: one processed camera frame for the previews, immutable once made and shared by
-// reference counting between the frame path and the views.
+// CameraImage: one processed camera frame for the previews, a BGRA pixel buffer shared by
+// reference between the frame path and the views and never written once shared.
 //
-//   auto frame = std::make_shared<const CameraImage>(CameraImage{1280, 720, 1280 * 4, bytes});
-//   model.setCurrentFrame(frame);   // main thread
+//   CameraImageRef frame = processed;      // a PixelBufferRef from the frame path
+//   model.setCurrentFrame(frame);          // main thread
 #pragma once
 
-#include <cstdint>
-#include <memory>
-#include <vector>
+#include "platform/media/PixelBuffer.h"
 
 namespace cw {
 
-struct CameraImage {
-  int width = 0;
-  int height = 0;
-  int bytesPerRow = 0;
-  std::vector<std::uint8_t> bgra;  // 32-bit BGRA, rows of bytesPerRow
-};
-
-using CameraImageRef = std::shared_ptr<const CameraImage>;
+using CameraImage = PixelBuffer;
+using CameraImageRef = PixelBufferRef;
 
 }  // namespace cw

@@ -244,7 +244,7 @@ TEST_F(RecordingSettings, PlainFieldsOnlyPublish) {
   m->setIsExpanded(true);
   m->setIsExpanded(true);
   m->setFrameAspectRatio(4.0 / 3.0);
-  auto frame = std::make_shared<const CameraImage>(CameraImage{2, 1, 8, std::vector<std::uint8_t>(8)});
+  CameraImageRef frame = PixelBuffer::make(2, 1);
   m->setCurrentFrame(frame);
   EXPECT_EQ(expanded.values, (std::vector<bool>{true, true}));
   EXPECT_EQ(ratio.values, std::vector<double>{4.0 / 3.0});

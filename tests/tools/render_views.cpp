@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,9 +61,9 @@ CameraImageRef syntheticFrame() {
   p.setBrush(skin);
   p.drawEllipse(QPointF(320, 160), 62, 80);
   p.end();
-  CameraImage frame{image.width(), image.height(), static_cast<int>(image.bytesPerLine()),
-                    std::vector<std::uint8_t>(image.constBits(), image.constBits() + image.sizeInBytes())};
-  return std::make_shared<const CameraImage>(std::move(frame));
+  auto frame = PixelBuffer::make(image.width(), image.height());
+  for (int y = 0; y < image.height(); ++y) std::memcpy(frame->mutableRow(y), image.constScanLine(y), image.width() * 4);
+  return frame;
 }
 
 struct Scene {

@@ -16,24 +16,17 @@ CameraPreviewView::CameraPreviewView(const PreviewFrameSource* source, QWidget* 
   if (source_) changes_ = source_->changes().sink([this](Unit) { update(); });
 }
 
-bool CameraPreviewView::isDrawable(const CameraImage& f) {
-  if (f.width <= 0 || f.height <= 0 || f.width > std::numeric_limits<int>::max() / 4) return false;
-  if (f.bytesPerRow < f.width * 4) return false;
-  const auto needed = static_cast<std::size_t>(f.bytesPerRow) * static_cast<std::size_t>(f.height - 1) +
-                      static_cast<std::size_t>(f.width) * 4;
-  return f.bgra.size() >= needed;
-}
-
 void CameraPreviewView::paintFrame(QPainter& painter, const QRectF& rect, const CameraImage* frame) {
   if (rect.isEmpty()) return;
   painter.save();
   painter.setClipRect(rect, Qt::IntersectClip);
   painter.fillRect(rect, Qt::black);
-  if (frame && isDrawable(*frame)) {
+  if (frame) {
     // BGRA bytes are Qt's 32-bit RGB on a little-endian machine; wrapped, not copied.
-    const QImage image(frame->bgra.data(), frame->width, frame->height, frame->bytesPerRow, QImage::Format_RGB32);
-    const double scale = std::max(rect.width() / frame->width, rect.height() / frame->height);
-    const QSizeF size(frame->width * scale, frame->height * scale);
+    const QImage image(frame->bytes().data(), frame->width(), frame->height(), static_cast<qsizetype>(frame->stride()),
+                       QImage::Format_RGB32);
+    const double scale = std::max(rect.width() / frame->width(), rect.height() / frame->height());
+    const QSizeF size(frame->width() * scale, frame->height() * scale);
     const QRectF target(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2, size.width(),
                         size.height());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -27,8 +27,6 @@ class CameraPreviewView : public QWidget {
 
   // Fills `rect` with `frame` (aspect fill, centred, clipped to `rect`) or with black.
   static void paintFrame(QPainter& painter, const QRectF& rect, const CameraImage* frame);
-  // A frame whose sizes and buffer agree; only those are drawn.
-  [[nodiscard]] static bool isDrawable(const CameraImage& frame);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -48,19 +48,22 @@ TEST_F(CameraPreviewTest, AFrameFillsTheSpaceKeepingItsAspectAndIsCutOff) {
   }
 }
 
-TEST_F(CameraPreviewTest, AFrameWhoseBufferIsShortIsNotRead) {
-  CameraImage ok{4, 2, 16, std::vector<std::uint8_t>(32, 255)};
-  EXPECT_TRUE(CameraPreviewView::isDrawable(ok));
-  const CameraImage bad[] = {
-      {4, 2, 16, std::vector<std::uint8_t>(31, 255)}, {4, 2, 12, std::vector<std::uint8_t>(64, 255)},
-      {0, 2, 16, std::vector<std::uint8_t>(32, 255)},  {4, -1, 16, std::vector<std::uint8_t>(32, 255)},
-      {1 << 30, 1, 1 << 30, {}},
-  };
-  for (const CameraImage& f : bad) EXPECT_FALSE(CameraPreviewView::isDrawable(f)) << f.width << "x" << f.height;
+TEST_F(CameraPreviewTest, AFrameWithAWideStrideIsReadRowByRow) {
+  // 4 x 2, each row followed by padding that must never show.
+  auto frame = PixelBuffer::make(4, 2, 64);
+  ASSERT_TRUE(frame);
+  std::fill(frame->mutableBytes().begin(), frame->mutableBytes().end(), 0);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) {
+      std::uint8_t* p = frame->mutableRow(y) + x * 4;
+      p[1] = 255;  // green
+      p[3] = 255;
+    }
   CameraPreviewView view(&source);
-  view.resize(20, 20);
-  source.set(std::make_shared<const CameraImage>(bad[0]));
-  EXPECT_TRUE(near(probe(renderWidget(view, 1), 10, 10), 0, 0, 0, 255));
+  view.resize(20, 10);
+  source.set(frame);
+  const QImage image = renderWidget(view, 1);
+  for (int x : {1, 10, 18}) EXPECT_TRUE(near(probe(image, x, 5), 0, 255, 0, 255)) << x;
 }
 
 }  // namespace

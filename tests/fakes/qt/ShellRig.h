@@ -38,17 +38,17 @@ class FakeFrameSource final : public PreviewFrameSource {
 
 // A frame of one colour, its left half in `left` and its right half in `right`.
 [[nodiscard]] inline CameraImageRef twoToneFrame(int w, int h, QColor left, QColor right) {
-  CameraImage image{w, h, w * 4, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4)};
+  auto image = PixelBuffer::make(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const QColor c = x < w / 2 ? left : right;
-      auto* p = &image.bgra[(static_cast<std::size_t>(y) * w + x) * 4];
+      std::uint8_t* p = image->mutableRow(y) + x * 4;
       p[0] = static_cast<std::uint8_t>(c.blue());
       p[1] = static_cast<std::uint8_t>(c.green());
       p[2] = static_cast<std::uint8_t>(c.red());
       p[3] = 255;
     }
-  return std::make_shared<const CameraImage>(std::move(image));
+  return image;
 }
 
 // The device-pixel ratios every view is probed at.
