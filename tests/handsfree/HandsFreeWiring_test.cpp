@@ -82,7 +82,10 @@ class HandsFreeWiringTest : public ::testing::Test {
   FakeAudioInput input;
   VoiceActivityDetector vad{input, main};
   std::shared_ptr<FakeSpeechRecognizer> recognizer = std::make_shared<FakeSpeechRecognizer>();
-  SpeechTracker tracker{recognizer, main};
+  // The tracker's own look at the speech status, which the wiring's answers never refuse
+  // before it starts (the wiring's provider is replaced between cases).
+  FakePermissionProvider trackerPermissions;
+  SpeechTracker tracker{recognizer, trackerPermissions, main};
   std::unique_ptr<FakePermissionProvider> permissionsStore = std::make_unique<FakePermissionProvider>();
   std::unique_ptr<HandsFreeWiring> wiring;
 };
