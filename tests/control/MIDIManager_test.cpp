@@ -327,31 +327,31 @@ TEST(MIDIManager, ReopeningBacksOffAndThenGivesUpOnce) {
 // Failures right after each reopening count together; a client that ran for 30 s starts the
 // count again.
 TEST(MIDIManager, OnlyAClientThatRanAWhileStartsAFreshCount) {
+  using std::chrono::milliseconds;
   Rig rig;
   rig.start();
-  const std::chrono::milliseconds delays[] = {std::chrono::milliseconds(500), std::chrono::seconds(1),
-                                              std::chrono::seconds(2), std::chrono::seconds(4),
-                                              std::chrono::seconds(8)};
-  rig.main.advance(std::chrono::seconds(60));
-  for (auto delay : delays) {
+  // Fails the client; true when it is back exactly `wait` later, not before.
+  auto reopensAfter = [&](milliseconds wait) {
     rig.probe->failReceive(-5);
     rig.main.runUntilIdle();
-    rig.main.advance(delay);
-    ASSERT_TRUE(rig.midi->client.has_value());
-    if (delay == delays[0]) {
-      // Ran long enough this time: the next failure waits 0.5 s again.
-      rig.main.advance(std::chrono::seconds(30));
-      rig.probe->failReceive(-5);
-      rig.main.runUntilIdle();
-      rig.main.advance(std::chrono::milliseconds(500));
-      ASSERT_TRUE(rig.midi->client.has_value());
-    }
-  }
-  EXPECT_EQ(rig.count("MIDI input reopened"), 6u);
+    rig.main.advance(wait - milliseconds(1));
+    const bool early = rig.midi->client.has_value();
+    rig.main.advance(milliseconds(1));
+    return !early && rig.midi->client.has_value();
+  };
+  EXPECT_TRUE(reopensAfter(milliseconds(500)));
+  EXPECT_TRUE(reopensAfter(milliseconds(1000)));
+  rig.main.advance(std::chrono::seconds(30));
+  EXPECT_TRUE(reopensAfter(milliseconds(500))) << "ran a while: a fresh count";
+  EXPECT_TRUE(reopensAfter(milliseconds(1000)));
+  EXPECT_TRUE(reopensAfter(milliseconds(2000)));
+  EXPECT_TRUE(reopensAfter(milliseconds(4000)));
+  EXPECT_TRUE(reopensAfter(milliseconds(8000)));
+  EXPECT_EQ(rig.count("MIDI input reopened"), 7u);
   rig.probe->failReceive(-5);
   rig.main.advance(std::chrono::seconds(60));
   EXPECT_FALSE(rig.midi->client.has_value());
-  EXPECT_EQ(rig.probe->createClientCalls, 7);
+  EXPECT_EQ(rig.probe->createClientCalls, 8);
   EXPECT_EQ(rig.count("MIDI input off: the sequencer failed and could not be reopened"), 1u);
 }
 
