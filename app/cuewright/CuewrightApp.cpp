@@ -102,7 +102,7 @@ struct CuewrightApp::Parts {
   TeleprompterRemoteServer remoteServer{main, static_cast<std::uint16_t>(kRemotePort)};
   UpdateChecker updateChecker{*prefs, https, main, wallClock};
   VoiceActivityDetector vad{audioInput, main};
-  SpeechTracker speechTracker{recognizer, main};
+  SpeechTracker speechTracker{recognizer, permissions, main};
   std::shared_ptr<MIDIManager> midiManager = MIDIManager::create(main, std::make_unique<AlsaMidiSource>());
   SettingsWindowController settingsWindow{main};
 

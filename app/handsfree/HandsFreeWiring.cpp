@@ -1,23 +1,8 @@
 #include "app/handsfree/HandsFreeWiring.h"
 
-#include <cmath>
-#include <limits>
 #include <tuple>
 
 namespace cw {
-
-namespace {
-
-// Narrowing that stays defined for values beyond the float range.
-float toFloat(double v) {
-  constexpr double kMax = std::numeric_limits<float>::max();
-  if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
-  if (v > kMax) return std::numeric_limits<float>::infinity();
-  if (v < -kMax) return -std::numeric_limits<float>::infinity();
-  return float(v);
-}
-
-}  // namespace
 
 HandsFreeWiring::HandsFreeWiring(Parts parts)
     : model_(parts.model),
@@ -137,7 +122,7 @@ void HandsFreeWiring::applyVADSettings() {
 void HandsFreeWiring::onVADSettingsChanged(double sensitivity, double hold) {
   const double multiplier = sensitivityMultiplier(sensitivity);
   vad_.setSensitivityMultiplier(multiplier);
-  vad_.setTapMultiplier(toFloat(multiplier));
+  vad_.setTapMultiplier(VoiceActivityDetector::tapMultiplierFor(multiplier));
   vad_.setHoldDuration(hold);
   vad_.setTapHoldDuration(hold);
 }

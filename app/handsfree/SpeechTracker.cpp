@@ -7,14 +7,16 @@
 
 namespace cw {
 
-SpeechTracker::SpeechTracker(std::shared_ptr<SpeechRecognizer> recognizer, Scheduler& main)
-    : speechRecognizer_(std::move(recognizer)), main_(main) {}
+SpeechTracker::SpeechTracker(std::shared_ptr<SpeechRecognizer> recognizer, const PermissionProvider& permissions,
+                             Scheduler& main)
+    : speechRecognizer_(std::move(recognizer)), permissions_(permissions), main_(main) {}
 
 SpeechTracker::~SpeechTracker() { teardownRecognition(); }
 
 void SpeechTracker::start() {
   if (isTracking_.get()) return;
-  if (speechRecognizer_ && speechRecognizer_->authorizationStatus() != SpeechAuthorizationStatus::authorized) {
+  // Authorization first: without it there is nothing to try, recognizer or not.
+  if (permissions_.speechRecognitionStatus() != SpeechAuthorizationStatus::authorized) {
     status_.assign(TrackingStatus::noPermission);
     log_.error("Speech recognition not authorized");
     return;

@@ -8,7 +8,7 @@
 // session is cycled after a final result, an error, or 55 s (at the next result). Repeated
 // errors without a result between them restart the session after a growing delay.
 //
-//   SpeechTracker tracker(recognizer, mainQueue);
+//   SpeechTracker tracker(recognizer, permissions, mainQueue);
 //   tracker.loadScript(script);
 //   tracker.start();
 //   vad.setOnAudioBuffer([&](const AudioBuffer& b, double) { tracker.appendAudioBuffer(b); });
@@ -27,6 +27,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Observable.h"
 #include "platform/foundation/Scheduler.h"
+#include "platform/media/PermissionProvider.h"
 #include "platform/media/SpeechRecognizer.h"
 
 namespace cw {
@@ -40,9 +41,10 @@ class SpeechTracker final : public ObservableObject {
   static constexpr double kErrorRestartFirstDelaySeconds = 0.5;  // after the second error in a row
   static constexpr double kErrorRestartMaxDelaySeconds = 8.0;
 
-  // `recognizer` may be null (none for this locale). `main` must outlive the tracker and
-  // every callback of its recognizer.
-  SpeechTracker(std::shared_ptr<SpeechRecognizer> recognizer, Scheduler& main);
+  // `recognizer` may be null (none for this locale); `permissions` answers whether speech
+  // recognition is authorized. Both `permissions` and `main` must outlive the tracker, and
+  // `main` every callback of its recognizer.
+  SpeechTracker(std::shared_ptr<SpeechRecognizer> recognizer, const PermissionProvider& permissions, Scheduler& main);
   ~SpeechTracker() override;  // ends the session
   SpeechTracker(const SpeechTracker&) = delete;
   SpeechTracker& operator=(const SpeechTracker&) = delete;
@@ -101,6 +103,7 @@ class SpeechTracker final : public ObservableObject {
   Published<double> scrollProportion_{*this, 0.0};
   SpeechMatcher matcher_;
   std::shared_ptr<SpeechRecognizer> speechRecognizer_;
+  const PermissionProvider& permissions_;
   mutable std::mutex requestMutex_;  // the audio thread reads the request while sessions change
   std::shared_ptr<RecognitionRequest> recognitionRequest_;
   std::shared_ptr<RecognitionTask> recognitionTask_;

@@ -1,8 +1,19 @@
 #include "app/handsfree/VoiceActivityDetector.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "platform/foundation/LogFormat.h"
 
 namespace cw {
+
+float VoiceActivityDetector::tapMultiplierFor(double multiplier) {
+  // Narrowing a double beyond the float range is undefined.
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (std::isnan(multiplier)) return float(kDefaultSensitivityMultiplier);
+  return float(std::clamp(multiplier, -kMax, kMax));
+}
 
 VoiceActivityDetector::VoiceActivityDetector(AudioInput& audioEngine, Scheduler& main)
     : audioEngine_(audioEngine), main_(main) {}
@@ -25,7 +36,7 @@ std::uint64_t VoiceActivityDetector::beginGeneration() {
 
 void VoiceActivityDetector::startListening() {
   if (isListening_.get()) return;
-  setTapMultiplier(float(sensitivityMultiplier_));
+  setTapMultiplier(tapMultiplierFor(sensitivityMultiplier_));
   setTapHoldDuration(holdDuration_);
   beginGeneration();
   audioEngine_.stop();

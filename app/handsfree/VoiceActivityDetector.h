@@ -55,6 +55,10 @@ class VoiceActivityDetector final : public ObservableObject {
   [[nodiscard]] const std::string& preferredDeviceUID() const { return preferredDeviceUID_; }
   void setPreferredDeviceUID(std::string uid) { preferredDeviceUID_ = std::move(uid); }
 
+  // The audio thread's copy of a multiplier: always a finite float. Beyond the float range
+  // (infinities too) it is the largest float of that sign; NaN gives the default.
+  [[nodiscard]] static float tapMultiplierFor(double multiplier);
+
   // Any thread; never blocks. The copies the audio thread reads at the start of each buffer.
   [[nodiscard]] float tapMultiplier() const { return tap_->multiplier.load(std::memory_order_relaxed); }
   void setTapMultiplier(float m) { tap_->multiplier.store(m, std::memory_order_relaxed); }

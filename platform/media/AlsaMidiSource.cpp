@@ -84,6 +84,28 @@ bool isAlsaSetupChange(const snd_seq_event& e) {
   }
 }
 
+AlsaDrain drainAlsaInput(const AlsaEventReader& read, MidiPacketListBuilder& list,
+                         const std::function<std::uint64_t()>& nowNanoseconds) {
+  AlsaDrain drained;
+  for (;;) {
+    snd_seq_event_t* event = nullptr;
+    const int rc = read(&event);
+    if (rc == -EAGAIN) return drained;
+    if (rc == -ENOSPC) continue;  // the kernel queue overran; what follows is still good
+    if (rc < 0) {
+      drained.status = rc;
+      return drained;
+    }
+    if (!event) continue;
+    if (isAlsaSetupChange(*event)) {
+      drained.setupChanged = true;
+    } else if (auto word = midiWordForAlsaEvent(*event)) {
+      const std::uint32_t w = *word;
+      list.addPacket(nowNanoseconds(), std::span<const std::uint32_t>(&w, 1));
+    }
+  }
+}
+
 }  // namespace detail
 
 namespace {
@@ -106,6 +128,7 @@ struct AlsaMidiSource::Impl {
   int wakeFd = -1;
   SetupChangedHandler onSetupChanged;
   PacketListHandler onPacketList;
+  ReceiveFailedHandler onReceiveFailed;
   std::thread receiver;
 
   void receive();
@@ -132,7 +155,8 @@ MidiCreateResult AlsaMidiSource::createClient(const std::string& name, SetupChan
   return {0, impl_->clientId};
 }
 
-MidiCreateResult AlsaMidiSource::createInputPort(const std::string& name, PacketListHandler onPacketList) {
+MidiCreateResult AlsaMidiSource::createInputPort(const std::string& name, PacketListHandler onPacketList,
+                                                 ReceiveFailedHandler onReceiveFailed) {
   Impl& d = *impl_;
   if (!d.seq) return {-ENODEV, -1};
   if (d.port >= 0) return {-EEXIST, -1};
@@ -148,6 +172,7 @@ MidiCreateResult AlsaMidiSource::createInputPort(const std::string& name, Packet
   d.port = port;
   d.wakeFd = wake;
   d.onPacketList = std::move(onPacketList);
+  d.onReceiveFailed = std::move(onReceiveFailed);
   // Without the announce subscription notes still arrive; only hot-plugging is lost.
   if (const int rc = snd_seq_connect_from(d.seq, port, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE); rc < 0)
     midiLog().error("ALSA announce subscription failed: " + std::to_string(rc));
@@ -202,6 +227,7 @@ void AlsaMidiSource::dispose() {
   d.clientId = -1;
   d.onPacketList = nullptr;
   d.onSetupChanged = nullptr;
+  d.onReceiveFailed = nullptr;
 }
 
 void AlsaMidiSource::Impl::receive() {
@@ -210,39 +236,23 @@ void AlsaMidiSource::Impl::receive() {
   const int filled = snd_seq_poll_descriptors(seq, fds.data() + 1, static_cast<unsigned>(count), POLLIN);
   fds.resize(static_cast<std::size_t>(std::max(filled, 0)) + 1);
   fds[0] = pollfd{wakeFd, POLLIN, 0};
+  const detail::AlsaEventReader read = [this](snd_seq_event_t** event) { return snd_seq_event_input(seq, event); };
   MidiPacketListBuilder list;
-  for (;;) {
+  int failure = 0;
+  while (failure == 0) {
     if (poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
-      midiLog().error("MIDI receive poll failed: " + std::to_string(errno));
-      return;
+      failure = -errno;
+      break;
     }
-    if (fds[0].revents != 0) return;
+    if (fds[0].revents != 0) return;  // disposed: no failure to report
     list.clear();
-    bool setupChanged = false;
-    bool failed = false;
-    for (;;) {
-      snd_seq_event_t* event = nullptr;
-      const int rc = snd_seq_event_input(seq, &event);
-      if (rc == -EAGAIN) break;
-      if (rc == -ENOSPC) continue;  // the kernel queue overran; what follows is still good
-      if (rc < 0) {
-        midiLog().error("MIDI receive failed: " + std::to_string(rc));
-        failed = true;
-        break;
-      }
-      if (!event) continue;
-      if (detail::isAlsaSetupChange(*event)) {
-        setupChanged = true;
-      } else if (auto word = detail::midiWordForAlsaEvent(*event)) {
-        const std::uint32_t w = *word;
-        list.addPacket(monotonicNanoseconds(), std::span<const std::uint32_t>(&w, 1));
-      }
-    }
+    const detail::AlsaDrain drained = detail::drainAlsaInput(read, list, monotonicNanoseconds);
     if (!list.empty() && onPacketList) onPacketList(list.bytes());
-    if (setupChanged && onSetupChanged) onSetupChanged();
-    if (failed) return;
+    if (drained.setupChanged && onSetupChanged) onSetupChanged();
+    if (drained.status < 0) failure = drained.status;
   }
+  if (onReceiveFailed) onReceiveFailed(failure);
 }
 
 }  // namespace cw

@@ -16,6 +16,10 @@ class LinuxPermissionProvider final : public PermissionProvider {
   [[nodiscard]] MicrophoneAuthorizationStatus microphoneStatus() const override {
     return MicrophoneAuthorizationStatus::authorized;
   }
+  // Any thread; never blocks.
+  [[nodiscard]] SpeechAuthorizationStatus speechRecognitionStatus() const override {
+    return SpeechAuthorizationStatus::authorized;
+  }
   // Main thread; never blocks; answers before it returns.
   void requestMicrophoneAccess(MicrophoneAnswer answer) override {
     if (answer) answer(true);

@@ -22,6 +22,8 @@ class PermissionProvider {
   virtual ~PermissionProvider() = default;
   // Any thread; never blocks.
   [[nodiscard]] virtual MicrophoneAuthorizationStatus microphoneStatus() const = 0;
+  // Any thread; never blocks. Whether speech recognition may be used, recognizer or not.
+  [[nodiscard]] virtual SpeechAuthorizationStatus speechRecognitionStatus() const = 0;
   // Main thread; never blocks. `answer` runs once, on any thread (possibly before this returns).
   virtual void requestMicrophoneAccess(MicrophoneAnswer answer) = 0;
   // Main thread; never blocks. `answer` runs once, on any thread (possibly before this returns).

@@ -5,8 +5,6 @@
 // result (the transcript of the whole session so far), and the final result follows only
 // when the request's audio has ended. A cancelled session is dropped where it stands.
 //
-// Linux has no speech permission: the status is always authorized.
-//
 //   auto recognizer = std::make_shared<PocketSphinxRecognizer>();
 //   if (!recognizer->isAvailable()) log(recognizer->loadError());
 //   auto request = recognizer->makeRequest({});
@@ -49,10 +47,6 @@ class PocketSphinxRecognizer final : public SpeechRecognizer {
   PocketSphinxRecognizer(const PocketSphinxRecognizer&) = delete;
   PocketSphinxRecognizer& operator=(const PocketSphinxRecognizer&) = delete;
 
-  // Any thread; never blocks.
-  [[nodiscard]] SpeechAuthorizationStatus authorizationStatus() const override {
-    return SpeechAuthorizationStatus::authorized;
-  }
   // Any thread; never blocks.
   [[nodiscard]] bool isAvailable() const override;
   // Any thread; never blocks. Empty while available.

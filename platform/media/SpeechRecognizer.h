@@ -60,8 +60,6 @@ using RecognitionHandler =
 class SpeechRecognizer {
  public:
   virtual ~SpeechRecognizer() = default;
-  // Any thread; never blocks.
-  [[nodiscard]] virtual SpeechAuthorizationStatus authorizationStatus() const = 0;
   // Main thread; never blocks. False while the recognizer cannot take requests (no model).
   [[nodiscard]] virtual bool isAvailable() const = 0;
   // Main thread; never blocks.

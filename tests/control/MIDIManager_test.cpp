@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -240,6 +242,127 @@ TEST(MIDIManager, ATruncatedListKeepsItsWholePacketsAndIsLogged) {
   rig.main.runUntilIdle();
   EXPECT_EQ(rig.received, (std::vector<std::uint8_t>{60}));
   EXPECT_EQ(rig.count("MIDI packet list truncated at byte 36"), 1u);
+}
+
+// The sequencer failing under a running client: the client and its port are opened again
+// after a short wait, and every source is connected again.
+TEST(MIDIManager, AReceiveFailureReopensTheClientAndItsSubscriptions) {
+  Rig rig;
+  rig.start();
+  rig.probe->sourceCount = 2;
+  rig.probe->clientId = 131;
+  rig.probe->failReceive(-19);
+  rig.main.runUntilIdle();
+  EXPECT_EQ(rig.count("MIDI receive failed: -19"), 1u);
+  EXPECT_EQ(rig.probe->disposeCalls, 1);
+  EXPECT_FALSE(rig.midi->client.has_value()) << "a dead client is not reported";
+  EXPECT_FALSE(rig.midi->inPort.has_value());
+  EXPECT_EQ(rig.probe->createClientCalls, 1) << "not at once";
+
+  rig.main.advance(std::chrono::milliseconds(500));
+  EXPECT_EQ(rig.probe->createClientCalls, 2);
+  EXPECT_EQ(rig.probe->createPortCalls, 2);
+  EXPECT_EQ(rig.probe->connectCalls, 2);
+  EXPECT_EQ(rig.midi->client, 131);
+  EXPECT_EQ(rig.midi->inPort, 0);
+  EXPECT_EQ(rig.count("MIDI input reopened"), 1u);
+  EXPECT_EQ(rig.count("MIDI sources refreshed \u2014 2 source(s)"), 1u);
+  rig.deliver({noteOn(0, 60)});
+  rig.probe->announceSetupChange();  // hot-plugging works again too
+  rig.main.runUntilIdle();
+  EXPECT_EQ(rig.received, (std::vector<std::uint8_t>{60}));
+  EXPECT_EQ(rig.probe->connectCalls, 3);
+}
+
+// Reopening that keeps failing waits 0.5, 1, 2, 4 and 8 s, then leaves the manager inert and
+// says so once.
+TEST(MIDIManager, ReopeningBacksOffAndThenGivesUpOnce) {
+  struct Case {
+    const char* name;
+    int clientStatus;
+    int portStatus;
+    const char* attemptLog;
+    int disposeCalls;  // the first client, then each reopened one whose port failed
+  };
+  const Case cases[] = {
+      {"client", -2, 0, "MIDIClientCreate failed: -2", 1},
+      {"port", 0, -12, "MIDIInputPortCreate failed: -12", 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.start();
+    rig.probe->clientStatus = c.clientStatus;
+    rig.probe->portStatus = c.portStatus;
+    rig.probe->failReceive(-5);
+    rig.main.runUntilIdle();
+    const MonoTime failedAt = rig.main.now();
+    std::vector<double> attempts;
+    int calls = rig.probe->createClientCalls;
+    for (int step = 0; step < 400; ++step) {  // 40 s in steps of 0.1 s
+      rig.main.advance(std::chrono::milliseconds(100));
+      if (rig.probe->createClientCalls != calls) {
+        calls = rig.probe->createClientCalls;
+        attempts.push_back(std::round(toSeconds(rig.main.now() - failedAt) * 10) / 10);
+      }
+    }
+    EXPECT_EQ(attempts, (std::vector<double>{0.5, 1.5, 3.5, 7.5, 15.5}));
+    EXPECT_EQ(rig.count(c.attemptLog), 5u);
+    EXPECT_EQ(rig.count("MIDI input off: the sequencer failed and could not be reopened"), 1u);
+    EXPECT_EQ(rig.count("MIDI input reopened"), 0u);
+    EXPECT_FALSE(rig.midi->client.has_value());
+    EXPECT_FALSE(rig.midi->inPort.has_value());
+    EXPECT_EQ(rig.probe->disposeCalls, c.disposeCalls);
+    // Inert from now on: no notes, no refresh, and releasing it disposes nothing more.
+    rig.deliver({noteOn(0, 60)});
+    rig.midi->refreshSources();
+    rig.main.runUntilIdle();
+    EXPECT_TRUE(rig.received.empty());
+    EXPECT_EQ(rig.probe->connectCalls, 1);
+    rig.midi.reset();
+    EXPECT_EQ(rig.probe->disposeCalls, c.disposeCalls);
+  }
+}
+
+// Failures right after each reopening count together; a client that ran for 30 s starts the
+// count again.
+TEST(MIDIManager, OnlyAClientThatRanAWhileStartsAFreshCount) {
+  using std::chrono::milliseconds;
+  Rig rig;
+  rig.start();
+  // Fails the client; true when it is back exactly `wait` later, not before.
+  auto reopensAfter = [&](milliseconds wait) {
+    rig.probe->failReceive(-5);
+    rig.main.runUntilIdle();
+    rig.main.advance(wait - milliseconds(1));
+    const bool early = rig.midi->client.has_value();
+    rig.main.advance(milliseconds(1));
+    return !early && rig.midi->client.has_value();
+  };
+  EXPECT_TRUE(reopensAfter(milliseconds(500)));
+  EXPECT_TRUE(reopensAfter(milliseconds(1000)));
+  rig.main.advance(std::chrono::seconds(30));
+  EXPECT_TRUE(reopensAfter(milliseconds(500))) << "ran a while: a fresh count";
+  EXPECT_TRUE(reopensAfter(milliseconds(1000)));
+  EXPECT_TRUE(reopensAfter(milliseconds(2000)));
+  EXPECT_TRUE(reopensAfter(milliseconds(4000)));
+  EXPECT_TRUE(reopensAfter(milliseconds(8000)));
+  EXPECT_EQ(rig.count("MIDI input reopened"), 7u);
+  rig.probe->failReceive(-5);
+  rig.main.advance(std::chrono::seconds(60));
+  EXPECT_FALSE(rig.midi->client.has_value());
+  EXPECT_EQ(rig.probe->createClientCalls, 8);
+  EXPECT_EQ(rig.count("MIDI input off: the sequencer failed and could not be reopened"), 1u);
+}
+
+TEST(MIDIManager, AFailureReportedForAReleasedManagerDoesNothing) {
+  Rig rig;
+  rig.start();
+  rig.probe->failReceive(-5);
+  rig.midi.reset();
+  rig.main.advance(std::chrono::seconds(60));
+  EXPECT_EQ(rig.probe->createClientCalls, 1);
+  EXPECT_EQ(rig.count("MIDI receive failed: -5"), 0u);
 }
 
 // The real backend on a machine without a sequencer: the open's status is logged, nothing else.

@@ -1,6 +1,6 @@
 // FakeMidiSource: a MidiSource for tests. The test keeps the shared Probe, sets the statuses
-// and the source count, and plays the receive thread with deliver() and announceSetupChange(),
-// from whichever thread it likes.
+// and the source count, and plays the receive thread with deliver(), announceSetupChange()
+// and failReceive(), from whichever thread it likes.
 //
 //   auto probe = std::make_shared<FakeMidiSource::Probe>();
 //   auto midi = MIDIManager::create(main, std::make_unique<FakeMidiSource>(probe));
@@ -10,6 +10,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "platform/media/MidiSource.h"
 
@@ -41,10 +42,19 @@ class FakeMidiSource final : public MidiSource {
       std::lock_guard lock(mutex);
       if (onSetupChanged) onSetupChanged();
     }
+    // Plays the receive thread ending on a sequencer error: the failure is reported, and
+    // nothing is delivered any more.
+    void failReceive(int status) {
+      std::lock_guard lock(mutex);
+      onSetupChanged = nullptr;
+      onPacketList = nullptr;
+      if (auto failed = std::exchange(onReceiveFailed, nullptr)) failed(status);
+    }
 
     std::mutex mutex;
     SetupChangedHandler onSetupChanged;
     PacketListHandler onPacketList;
+    ReceiveFailedHandler onReceiveFailed;
   };
 
   explicit FakeMidiSource(std::shared_ptr<Probe> probe) : probe_(std::move(probe)) {}
@@ -58,12 +68,14 @@ class FakeMidiSource final : public MidiSource {
     probe_->onSetupChanged = std::move(onSetupChanged);
     return {0, probe_->clientId};
   }
-  MidiCreateResult createInputPort(const std::string& name, PacketListHandler onPacketList) override {
+  MidiCreateResult createInputPort(const std::string& name, PacketListHandler onPacketList,
+                                   ReceiveFailedHandler onReceiveFailed) override {
     ++probe_->createPortCalls;
     probe_->portName = name;
     if (probe_->portStatus != 0) return {probe_->portStatus, -1};
     std::lock_guard lock(probe_->mutex);
     probe_->onPacketList = std::move(onPacketList);
+    probe_->onReceiveFailed = std::move(onReceiveFailed);
     return {0, probe_->portId};
   }
   std::size_t connectAllSources() override {
@@ -81,6 +93,7 @@ class FakeMidiSource final : public MidiSource {
     std::lock_guard lock(probe_->mutex);
     probe_->onSetupChanged = nullptr;
     probe_->onPacketList = nullptr;
+    probe_->onReceiveFailed = nullptr;
   }
   std::shared_ptr<Probe> probe_;
 };

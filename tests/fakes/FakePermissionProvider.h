@@ -19,12 +19,17 @@ namespace cw::test {
 class FakePermissionProvider final : public PermissionProvider {
  public:
   MicrophoneAuthorizationStatus microphone = MicrophoneAuthorizationStatus::authorized;
+  SpeechAuthorizationStatus speech = SpeechAuthorizationStatus::authorized;
   int microphoneRequests = 0;
   int speechRequests = 0;
 
   [[nodiscard]] MicrophoneAuthorizationStatus microphoneStatus() const override {
     std::lock_guard lock(mutex_);
     return microphone;
+  }
+  [[nodiscard]] SpeechAuthorizationStatus speechRecognitionStatus() const override {
+    std::lock_guard lock(mutex_);
+    return speech;
   }
   void requestMicrophoneAccess(MicrophoneAnswer answer) override {
     std::lock_guard lock(mutex_);
@@ -60,7 +65,8 @@ class FakePermissionProvider final : public PermissionProvider {
     answer(granted);
     return true;
   }
-  // Answers the oldest speech request. False when none is pending.
+  // Answers the oldest speech request; the status follows the answer first, as the
+  // system's does. False when none is pending.
   bool answerSpeech(SpeechAuthorizationStatus status) {
     SpeechAnswer answer;
     {
@@ -68,6 +74,7 @@ class FakePermissionProvider final : public PermissionProvider {
       if (speechAnswers_.empty()) return false;
       answer = std::move(speechAnswers_.front());
       speechAnswers_.erase(speechAnswers_.begin());
+      speech = status;
     }
     answer(status);
     return true;

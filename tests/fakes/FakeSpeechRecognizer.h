@@ -81,12 +81,10 @@ class FakeSpeechRecognizer final : public SpeechRecognizer {
     std::atomic<bool> cancelled_{false};
   };
 
-  SpeechAuthorizationStatus authorization = SpeechAuthorizationStatus::authorized;
   bool available = true;
   std::vector<std::shared_ptr<Request>> requests;
   std::vector<std::shared_ptr<Task>> tasks;
 
-  [[nodiscard]] SpeechAuthorizationStatus authorizationStatus() const override { return authorization; }
   [[nodiscard]] bool isAvailable() const override { return available; }
   [[nodiscard]] std::shared_ptr<RecognitionRequest> makeRequest(const RecognitionRequestOptions& options) override {
     auto r = std::make_shared<Request>(options);

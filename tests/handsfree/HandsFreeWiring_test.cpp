@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,7 +82,10 @@ class HandsFreeWiringTest : public ::testing::Test {
   FakeAudioInput input;
   VoiceActivityDetector vad{input, main};
   std::shared_ptr<FakeSpeechRecognizer> recognizer = std::make_shared<FakeSpeechRecognizer>();
-  SpeechTracker tracker{recognizer, main};
+  // The tracker's own look at the speech status, which the wiring's answers never refuse
+  // before it starts (the wiring's provider is replaced between cases).
+  FakePermissionProvider trackerPermissions;
+  SpeechTracker tracker{recognizer, trackerPermissions, main};
   std::unique_ptr<FakePermissionProvider> permissionsStore = std::make_unique<FakePermissionProvider>();
   std::unique_ptr<HandsFreeWiring> wiring;
 };
@@ -147,6 +151,34 @@ TEST_F(HandsFreeWiringTest, SettingChangesReachAListeningDetector) {
   EXPECT_EQ(vad.holdDuration(), 1.5);
   EXPECT_EQ(vad.tapHoldDuration(), 1.5);
   EXPECT_TRUE(vad.isListening().get());
+}
+
+// A stored sensitivity far outside 0...100 gives a multiplier beyond the float range; the
+// detector's copies stay finite floats, whichever way they are set.
+TEST_F(HandsFreeWiringTest, AnUnusableSensitivityStillGivesAFiniteTapMultiplier) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  struct Case {
+    const char* name;
+    double sensitivity;
+    float tap;
+  };
+  const Case cases[] = {
+      {"far below 0", -1e300, kMax},
+      {"far above 100", 1e300, -kMax},
+      {"minus infinity", -std::numeric_limits<double>::infinity(), kMax},
+      {"not a number: the default multiplier", std::numeric_limits<double>::quiet_NaN(), 2.5f},
+  };
+  startListeningIn(ScrollMode::voiceActivated);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model->setVadSensitivity(c.sensitivity);
+    main.runUntilIdle();
+    EXPECT_EQ(vad.tapMultiplier(), c.tap) << "applied while listening";
+    vad.stopListening();
+    vad.setTapMultiplier(1.0f);
+    vad.startListening();
+    EXPECT_EQ(vad.tapMultiplier(), c.tap) << "copied at the start";
+  }
 }
 
 TEST_F(HandsFreeWiringTest, LookAheadFollowsTheModel) {

@@ -17,6 +17,7 @@
 #include "app/handsfree/SpeechTracker.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/VirtualScheduler.h"
+#include "tests/fakes/FakePermissionProvider.h"
 #include "tests/fakes/FakeSpeechRecognizer.h"
 #include "tests/handsfree/detail/ShowScript.h"
 
@@ -52,7 +53,8 @@ std::vector<Step> replay(const std::vector<Result>& results) {
   ScopedLogCapture logs;
   VirtualScheduler main;
   auto recognizer = std::make_shared<FakeSpeechRecognizer>();
-  SpeechTracker tracker(recognizer, main);
+  FakePermissionProvider permissions;
+  SpeechTracker tracker(recognizer, permissions, main);
   tracker.loadScript(kScript);
   tracker.start();
   const MonoTime origin = main.now();
@@ -76,7 +78,8 @@ class SpeechTrackerRecordedTest : public ::testing::Test {
 
   ScopedLogCapture logs_;
   VirtualScheduler main_;
-  SpeechTracker words_{nullptr, main_};  // for the script's words and lines only
+  FakePermissionProvider permissions_;
+  SpeechTracker words_{nullptr, permissions_, main_};  // for the script's words and lines only
 };
 
 TEST_F(SpeechTrackerRecordedTest, InOrderReadingAdvancesToTheEndOfWhatWasRead) {

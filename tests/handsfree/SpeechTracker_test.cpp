@@ -9,6 +9,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/VirtualScheduler.h"
+#include "tests/fakes/FakePermissionProvider.h"
 #include "tests/fakes/FakeSpeechRecognizer.h"
 
 namespace cw::test {
@@ -43,7 +44,8 @@ class SpeechTrackerTest : public ::testing::Test {
   ScopedLogCapture logs_;
   VirtualScheduler main_;
   std::shared_ptr<FakeSpeechRecognizer> recognizer_ = std::make_shared<FakeSpeechRecognizer>();
-  std::unique_ptr<SpeechTracker> tracker_ = std::make_unique<SpeechTracker>(recognizer_, main_);
+  FakePermissionProvider permissions_;
+  std::unique_ptr<SpeechTracker> tracker_ = std::make_unique<SpeechTracker>(recognizer_, permissions_, main_);
   CancellableBag tokens_;
   std::vector<TrackingStatus> statuses_;
   std::vector<long> indices_;
@@ -102,6 +104,7 @@ TEST_F(SpeechTrackerTest, StartOpensASessionWithOnDevicePartialResultsAndNoPunct
   EXPECT_EQ(statuses_.size(), 1u);
 }
 
+// Authorization is asked first, recognizer or not: every answer but authorized refuses.
 TEST_F(SpeechTrackerTest, RefusedOrUnavailableStartsDoNotTrack) {
   struct Case {
     const char* name;
@@ -112,27 +115,42 @@ TEST_F(SpeechTrackerTest, RefusedOrUnavailableStartsDoNotTrack) {
     const char* log;
   };
   using A = SpeechAuthorizationStatus;
-  for (const Case& c : {Case{"denied", true, A::denied, true, TrackingStatus::noPermission, "Speech recognition not authorized"},
-                        Case{"restricted", true, A::restricted, true, TrackingStatus::noPermission, "Speech recognition not authorized"},
-                        Case{"undecided", true, A::notDetermined, true, TrackingStatus::noPermission, "Speech recognition not authorized"},
-                        Case{"unavailable", true, A::authorized, false, TrackingStatus::error, "SFSpeechRecognizer unavailable"},
-                        Case{"no recognizer", false, A::authorized, true, TrackingStatus::error, "SFSpeechRecognizer unavailable"}}) {
+  const char* const kRefused = "Speech recognition not authorized";
+  const char* const kUnavailable = "SFSpeechRecognizer unavailable";
+  const Case cases[] = {
+      {"denied", true, A::denied, true, TrackingStatus::noPermission, kRefused},
+      {"restricted", true, A::restricted, true, TrackingStatus::noPermission, kRefused},
+      {"undecided", true, A::notDetermined, true, TrackingStatus::noPermission, kRefused},
+      {"unavailable", true, A::authorized, false, TrackingStatus::error, kUnavailable},
+      {"unavailable and denied", true, A::denied, false, TrackingStatus::noPermission, kRefused},
+      {"no recognizer", false, A::authorized, true, TrackingStatus::error, kUnavailable},
+      {"no recognizer and denied", false, A::denied, true, TrackingStatus::noPermission, kRefused},
+      {"no recognizer and restricted", false, A::restricted, true, TrackingStatus::noPermission, kRefused},
+      {"no recognizer and undecided", false, A::notDetermined, true, TrackingStatus::noPermission, kRefused},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     logs_.sink().clear();
     auto recognizer = std::make_shared<FakeSpeechRecognizer>();
-    recognizer->authorization = c.authorization;
     recognizer->available = c.available;
-    SpeechTracker tracker(c.haveRecognizer ? recognizer : nullptr, main_);
+    FakePermissionProvider permissions;
+    permissions.speech = c.authorization;
+    SpeechTracker tracker(c.haveRecognizer ? recognizer : nullptr, permissions, main_);
     tracker.start();
     EXPECT_FALSE(tracker.isTracking().get());
     EXPECT_EQ(tracker.status().get(), c.status);
     EXPECT_TRUE(logged(c.log, LogLevel::error));
+    EXPECT_EQ(logs_.sink().records().size(), 1u) << "one refusal, one line";
     EXPECT_TRUE(recognizer->requests.empty());
     EXPECT_EQ(tracker.recognitionRequest(), nullptr);
     tracker.stop();  // while stopped: the status survives
     EXPECT_EQ(tracker.status().get(), c.status);
     tracker.loadScript(kTrackerScript);  // no session to restart
     EXPECT_TRUE(recognizer->requests.empty());
+    // Granted later, a start with a usable recognizer tracks.
+    permissions.speech = A::authorized;
+    tracker.start();
+    EXPECT_EQ(tracker.isTracking().get(), c.haveRecognizer && c.available);
   }
 }
 
@@ -192,7 +210,7 @@ TEST_F(SpeechTrackerTest, CallbacksOfEndedSessionsChangeNothing) {
                         Case{"script loaded", [](SpeechTracker& t) { t.loadScript(kTrackerScript); }}}) {
     SCOPED_TRACE(c.name);
     auto recognizer = std::make_shared<FakeSpeechRecognizer>();
-    SpeechTracker tracker(recognizer, main_);
+    SpeechTracker tracker(recognizer, permissions_, main_);
     tracker.loadScript(kTrackerScript);
     tracker.start();
     auto old = recognizer->tasks.back();

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -31,7 +30,9 @@ TEST(VoiceActivityCore, OneBufferAfterCalibration) {
     double now;
     float multiplier;
     double hold;
-    // expected
+    // expected, worked out by hand: smoothed = 0.7 x old + 0.3 x level; threshold = multiplier
+    // x floor, at least 0.008; a quiet buffer moves the floor 3 % of the way to the smoothed
+    // level, never below 0.0003
     float smoothed;
     float floor;
     float threshold;
@@ -39,38 +40,37 @@ TEST(VoiceActivityCore, OneBufferAfterCalibration) {
     bool speechStart;
     bool silenceNotice;
   };
-  const float s = 0.7f * 0.01f + 0.3f * 0.015f;
-  std::vector<Case> cases = {
-      {"defaults give a threshold of 2.5 x 0.005; quiet adapts the floor", calibrated(0.005f, 0), 0, 1.0, 2.5f, 0.5, 0,
-       0.005f + (0 - 0.005f) * 0.03f, 2.5f * 0.005f, 0, false, true},
-      {"smoothing takes 0.3 of the new level", calibrated(0.005f, 0.01f), 0.015f, 1.0, 2.5f, 0.5, s,
-       0.005f + (s - 0.005f) * 0.03f, 2.5f * 0.005f, 0, false, true},
+  const Case cases[] = {
+      {"defaults give a threshold of 0.0125; quiet adapts the floor", calibrated(0.005f, 0), 0, 1.0, 2.5f, 0.5,
+       0, 0.00485f, 0.0125f, 0, false, true},
+      {"smoothing takes 0.3 of the new level", calibrated(0.005f, 0.01f), 0.015f, 1.0, 2.5f, 0.5,
+       0.0115f, 0.005195f, 0.0125f, 0, false, true},
       {"above the threshold is speech and leaves the floor", calibrated(0.005f, 0.1f), 0.1f, 2.0, 2.5f, 0.5,
-       0.7f * 0.1f + 0.3f * 0.1f, 0.005f, 2.5f * 0.005f, 2.0, true, false},
+       0.1f, 0.005f, 0.0125f, 2.0, true, false},
       {"a low floor gives the 0.008 bound", calibrated(0.0003f, 0.0079f, 1.9), 0.0079f, 2.0, 2.5f, 0.5,
-       0.7f * 0.0079f + 0.3f * 0.0079f, 0.0003f + (0.7f * 0.0079f + 0.3f * 0.0079f - 0.0003f) * 0.03f, 0.008f, 1.9,
-       false, false},
+       0.0079f, 0.000528f, 0.008f, 1.9, false, false},
       {"just above the 0.008 bound is speech", calibrated(0.0003f, 0.0081f, 1.0), 0.0081f, 2.0, 2.5f, 0.5,
-       0.7f * 0.0081f + 0.3f * 0.0081f, 0.0003f, 0.008f, 2.0, true, false},
-      {"smoothed exactly at the threshold: no speech, no adaptation, hold runs on", calibrated(kP7, kP6, 1.8), kP6, 2.0,
-       2.0f, 0.5, kP6, kP7, kP6, 1.8, false, false},
-      {"at the threshold once the hold has passed: silence notice", calibrated(kP7, kP6, 1.0), kP6, 2.0, 2.0f, 0.5, kP6,
-       kP7, kP6, 1.0, false, true},
-      {"exactly the hold is not more than the hold", calibrated(0.005f, 0, 1.0), 0, 1.5, 2.5f, 0.5, 0,
-       0.005f + (0 - 0.005f) * 0.03f, 2.5f * 0.005f, 1.0, false, false},
-      {"adapting below 0.0003 is raised to it", calibrated(0.0003f, 0), 0, 1.0, 2.5f, 0.5, 0, 0.0003f, 0.008f, 0, false,
-       true},
+       0.0081f, 0.0003f, 0.008f, 2.0, true, false},
+      {"smoothed exactly at the threshold: no speech, no adaptation, hold runs on", calibrated(kP7, kP6, 1.8), kP6,
+       2.0, 2.0f, 0.5, kP6, kP7, kP6, 1.8, false, false},
+      {"at the threshold once the hold has passed: silence notice", calibrated(kP7, kP6, 1.0), kP6, 2.0, 2.0f, 0.5,
+       kP6, kP7, kP6, 1.0, false, true},
+      {"exactly the hold is not more than the hold", calibrated(0.005f, 0, 1.0), 0, 1.5, 2.5f, 0.5,
+       0, 0.00485f, 0.0125f, 1.0, false, false},
+      {"adapting below 0.0003 is raised to it", calibrated(0.0003f, 0), 0, 1.0, 2.5f, 0.5,
+       0, 0.0003f, 0.008f, 0, false, true},
       {"the multiplier scales the threshold", calibrated(0.01f, 0.03f, 0), 0.03f, 1.0, 5.0f, 0.5,
-       0.7f * 0.03f + 0.3f * 0.03f, 0.01f + (0.7f * 0.03f + 0.3f * 0.03f - 0.01f) * 0.03f, 5.0f * 0.01f, 0, false, true},
+       0.03f, 0.0106f, 0.05f, 0, false, true},
   };
-  for (auto& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     VoiceActivityCore core = c.before;
     VoiceActivityStep step = core.process(c.level, c.now, c.multiplier, c.hold);
     EXPECT_EQ(step.level, c.level);
-    EXPECT_EQ(core.smoothedRMS, c.smoothed);
-    EXPECT_EQ(core.noiseFloor, c.floor);
-    EXPECT_EQ(step.threshold, c.threshold);
+    // Within a few float steps of the decimal result; the equality cases are exact powers of two.
+    EXPECT_FLOAT_EQ(core.smoothedRMS, c.smoothed);
+    EXPECT_FLOAT_EQ(core.noiseFloor, c.floor);
+    EXPECT_FLOAT_EQ(step.threshold, c.threshold);
     EXPECT_EQ(core.lastAboveThresholdTime, c.lastAbove);
     EXPECT_EQ(step.speechStart, c.speechStart);
     EXPECT_EQ(step.silenceNotice, c.silenceNotice);
@@ -83,13 +83,14 @@ TEST(VoiceActivityCore, CalibrationTakesTheSixthSmallestOfTen) {
   VoiceActivityCore core;
   const std::vector<float> levels = {0.05f, 0.01f, 0.09f, 0.03f, 0.07f, 0.02f, 0.08f, 0.04f, 0.06f, 0.10f};
   for (std::size_t i = 0; i < levels.size(); ++i) {
-    const float floorBefore = core.noiseFloor;
     VoiceActivityStep step = core.process(levels[i], 1.0 + 0.02 * double(i), 2.5f, 0.5);
     if (i < 9) {
       EXPECT_TRUE(core.isCalibrating) << i;
       EXPECT_FALSE(step.calibratedFloor) << i;
-      // Detection runs while calibrating, against the floor as it stands (it adapts while quiet).
-      EXPECT_EQ(step.threshold, std::max(2.5f * floorBefore, 0.008f)) << i;
+      // Detection runs while calibrating, against the first floor 0.005: every buffer here is
+      // loud enough to be speech, so the floor does not adapt.
+      EXPECT_FLOAT_EQ(step.threshold, 0.0125f) << i;
+      EXPECT_TRUE(step.speechStart) << i;
     } else {
       ASSERT_TRUE(step.calibratedFloor);
       EXPECT_EQ(*step.calibratedFloor, 0.06f);  // not the mean 0.055
@@ -106,7 +107,7 @@ TEST(VoiceActivityCore, DetectionDuringCalibrationUsesTheCurrentFloor) {
   VoiceActivityCore core;
   VoiceActivityStep first = core.process(0.1f, 1.0, 2.5f, 0.5);
   EXPECT_TRUE(core.isCalibrating);
-  EXPECT_EQ(first.threshold, 2.5f * 0.005f);
+  EXPECT_FLOAT_EQ(first.threshold, 0.0125f);
   EXPECT_TRUE(first.speechStart);
   EXPECT_EQ(core.lastAboveThresholdTime, 1.0);
 
@@ -115,7 +116,7 @@ TEST(VoiceActivityCore, DetectionDuringCalibrationUsesTheCurrentFloor) {
   later.resetCalibration();
   EXPECT_EQ(later.noiseFloor, 0.02f);
   VoiceActivityStep step = later.process(0.04f, 1.0, 2.5f, 0.5);
-  EXPECT_EQ(step.threshold, 2.5f * 0.02f);
+  EXPECT_FLOAT_EQ(step.threshold, 0.05f);
   EXPECT_FALSE(step.speechStart);  // smoothed 0.012 after the reset
 }
 
@@ -159,15 +160,16 @@ TEST(VoiceActivityCore, SpeechThenSilenceAfterTheHold) {
     starts.push_back(step.speechStart);
     notices.push_back(step.silenceNotice);
   }
-  // Smoothing carries speech a few buffers past its end; then the hold of 0.25 s runs.
+  // Smoothing carries speech past its end: from 0.194 at buffer 9 the level falls by 0.7 a
+  // buffer and is last above 0.0125 at buffer 16 (0.016). The hold of 0.25 s is 11.7 buffers
+  // of 1024 / 48000 s, so the first notice comes 12 buffers later, at 28.
   int lastStart = -1, firstNotice = -1;
   for (int i = 0; i < 40; ++i) {
     if (starts[std::size_t(i)]) lastStart = i;
     if (notices[std::size_t(i)] && firstNotice < 0) firstNotice = i;
   }
-  EXPECT_GE(lastStart, 10);
-  EXPECT_LE(lastStart, 16);
-  EXPECT_EQ(firstNotice, lastStart + int(std::floor(0.25 / dt)) + 1);
+  EXPECT_EQ(lastStart, 16);
+  EXPECT_EQ(firstNotice, 28);
   for (int i = firstNotice; i < 40; ++i) EXPECT_TRUE(notices[std::size_t(i)]) << i;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -75,6 +76,31 @@ TEST_F(VoiceActivityDetectorTest, StartsWithTheSettingsCopiedForTheAudioThread) 
   EXPECT_EQ(levels_, std::vector<float>{0});
   EXPECT_TRUE(vad_->isCalibrating());
   EXPECT_TRUE(logged("VAD listening started — calibrating noise floor (format: 48000.000000 Hz, 1 ch)", LogLevel::debug));
+}
+
+TEST_F(VoiceActivityDetectorTest, TheTapCopyOfTheMultiplierIsAFiniteFloat) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    double multiplier;
+    float tap;
+  };
+  const Case cases[] = {
+      {"in range", 3.0, 3.0f},
+      {"beyond the float range", 1e300, kMax},
+      {"below it", -1e300, -kMax},
+      {"infinity", kInf, kMax},
+      {"minus infinity", -kInf, -kMax},
+      {"not a number: the default", std::numeric_limits<double>::quiet_NaN(), 2.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vad_->setSensitivityMultiplier(c.multiplier);
+    vad_->startListening();
+    EXPECT_EQ(vad_->tapMultiplier(), c.tap);
+    vad_->stopListening();
+  }
 }
 
 TEST_F(VoiceActivityDetectorTest, StartWhileListeningChangesNothing) {

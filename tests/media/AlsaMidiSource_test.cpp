@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -107,6 +108,53 @@ TEST(AlsaMidiSource, SetupChangesAreThePortAndClientAnnouncements) {
   }
 }
 
+// The receive thread's pass over the sequencer, read by read: an overrun or an empty read
+// goes on, any other error ends the pass with its status and keeps what came before it.
+TEST(AlsaMidiSource, DrainingStopsOnlyAtTheEndOrAtAFailure) {
+  struct Read {
+    int rc;
+    std::optional<snd_seq_event_t> event;
+  };
+  const snd_seq_event_t note60 = noteEvent(SND_SEQ_EVENT_NOTEON, 0, 60, 100);
+  const snd_seq_event_t note61 = noteEvent(SND_SEQ_EVENT_NOTEON, 0, 61, 100);
+  const snd_seq_event_t plugged = plainEvent(SND_SEQ_EVENT_PORT_START);
+  struct Case {
+    const char* name;
+    std::vector<Read> reads;
+    std::vector<std::uint8_t> notes;
+    bool setupChanged;
+    int status;
+    std::size_t readsUsed;
+  };
+  const Case cases[] = {
+      {"nothing waiting", {{-EAGAIN, {}}}, {}, false, 0, 1},
+      {"two notes", {{1, note60}, {0, note61}, {-EAGAIN, {}}}, {60, 61}, false, 0, 3},
+      {"an overrun goes on", {{-ENOSPC, {}}, {1, note60}, {-EAGAIN, {}}}, {60}, false, 0, 3},
+      {"a read without an event", {{1, {}}, {1, note60}, {-EAGAIN, {}}}, {60}, false, 0, 3},
+      {"a hot-plug", {{1, plugged}, {-EAGAIN, {}}}, {}, true, 0, 2},
+      {"a failure ends it", {{1, note60}, {1, plugged}, {-ENODEV, {}}, {1, note61}}, {60}, true, -ENODEV, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Read> reads = c.reads;
+    std::size_t next = 0;
+    const detail::AlsaEventReader read = [&](snd_seq_event_t** event) {
+      if (next >= reads.size()) return -EAGAIN;
+      Read& r = reads[next++];
+      *event = r.event ? &*r.event : nullptr;
+      return r.rc;
+    };
+    MidiPacketListBuilder list;
+    const detail::AlsaDrain drained = detail::drainAlsaInput(read, list, [] { return std::uint64_t{7}; });
+    std::vector<std::uint8_t> notes;
+    forEachMidiNoteOn(list.bytes(), [&](std::uint8_t n) { notes.push_back(n); });
+    EXPECT_EQ(notes, c.notes);
+    EXPECT_EQ(drained.setupChanged, c.setupChanged);
+    EXPECT_EQ(drained.status, c.status);
+    EXPECT_EQ(next, c.readsUsed);
+  }
+}
+
 bool haveSequencer() { return access("/dev/snd/seq", R_OK | W_OK) == 0; }
 
 TEST(AlsaMidiSource, WithoutASequencerTheClientFailsAndTheSourceStaysInert) {
@@ -115,7 +163,7 @@ TEST(AlsaMidiSource, WithoutASequencerTheClientFailsAndTheSourceStaysInert) {
   const MidiCreateResult client = source.createClient("com.orbelfin.cuewright.midi", [] {});
   EXPECT_FALSE(client.ok());
   EXPECT_LT(client.status, 0);
-  const MidiCreateResult port = source.createInputPort("Input", [](std::span<const std::uint8_t>) {});
+  const MidiCreateResult port = source.createInputPort("Input", [](std::span<const std::uint8_t>) {}, [](int) {});
   EXPECT_FALSE(port.ok());
   EXPECT_EQ(source.connectAllSources(), 0u);
   source.dispose();
@@ -137,11 +185,15 @@ TEST(AlsaMidiSource, LiveControllerIsAnnouncedConnectedAndHeard) {
                       ++setupChanges;
                       changed.notify_all();
                     }).ok());
-  ASSERT_TRUE(source.createInputPort("Input", [&](std::span<const std::uint8_t> list) {
-                      std::lock_guard lock(mutex);
-                      forEachMidiNoteOn(list, [&](std::uint8_t n) { notes.push_back(n); });
-                      changed.notify_all();
-                    }).ok());
+  ASSERT_TRUE(source.createInputPort(
+                      "Input",
+                      [&](std::span<const std::uint8_t> list) {
+                        std::lock_guard lock(mutex);
+                        forEachMidiNoteOn(list, [&](std::uint8_t n) { notes.push_back(n); });
+                        changed.notify_all();
+                      },
+                      [](int status) { ADD_FAILURE() << "receive failed: " << status; })
+                  .ok());
   const std::size_t before = source.connectAllSources();
 
   snd_seq_t* controller = nullptr;

@@ -10,6 +10,7 @@ namespace {
 TEST(LinuxPermissionProvider, EverythingIsGrantedAtOnce) {
   LinuxPermissionProvider permissions;
   EXPECT_EQ(permissions.microphoneStatus(), MicrophoneAuthorizationStatus::authorized);
+  EXPECT_EQ(permissions.speechRecognitionStatus(), SpeechAuthorizationStatus::authorized);
   std::optional<bool> microphone;
   permissions.requestMicrophoneAccess([&](bool granted) { microphone = granted; });
   EXPECT_EQ(microphone, true) << "answered before the request returns";

@@ -104,7 +104,6 @@ PocketSphinxRecognizer* PocketSphinxRecognizerTest::recognizer_ = nullptr;
 TEST_F(PocketSphinxRecognizerTest, TheInstalledModelLoads) {
   EXPECT_TRUE(recognizer().isAvailable()) << recognizer().loadError();
   EXPECT_EQ(recognizer().loadError(), "");
-  EXPECT_EQ(recognizer().authorizationStatus(), SpeechAuthorizationStatus::authorized);
 }
 
 TEST_F(PocketSphinxRecognizerTest, AMissingModelIsUnavailableAndItsTasksFail) {

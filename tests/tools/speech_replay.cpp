@@ -99,7 +99,6 @@ class TranscriptTap final : public SpeechRecognizer {
  public:
   TranscriptTap(std::shared_ptr<PocketSphinxRecognizer> inner, const std::atomic<double>& now, bool print)
       : inner_(std::move(inner)), now_(now), print_(print) {}
-  [[nodiscard]] SpeechAuthorizationStatus authorizationStatus() const override { return inner_->authorizationStatus(); }
   [[nodiscard]] bool isAvailable() const override { return inner_->isAvailable(); }
   [[nodiscard]] std::shared_ptr<RecognitionRequest> makeRequest(const RecognitionRequestOptions& o) override {
     return inner_->makeRequest(o);
@@ -194,8 +193,8 @@ int main(int argc, char** argv) {
     std::cerr << "speech_replay: " << sphinx->loadError() << "\n";
     return 1;
   }
-  SpeechTracker tracker(std::make_shared<TranscriptTap>(sphinx, audioNow, transcripts), main);
   LinuxPermissionProvider permissions;
+  SpeechTracker tracker(std::make_shared<TranscriptTap>(sphinx, audioNow, transcripts), permissions, main);
   HandsFreeWiring wiring({model, selectedMicID, vad, tracker, permissions, main});
   wiring.setupVoiceActivity();
   wiring.setupSpeechTracking();
