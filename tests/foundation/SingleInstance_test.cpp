@@ -127,7 +127,9 @@ TEST(SingleInstance, APeerOfAnotherUserIsRefusedFromEitherSide) {
     const Claimed later = claimWhileAnswering(primary, dir.path(), {c.laterAccepts, kShortAnswerTimeout});
     EXPECT_EQ(later.role, Role::unanswered);
     EXPECT_NE(later.error.find(c.error), std::string::npos) << later.error;
-    if (c.primaryAccepts == other) EXPECT_EQ(later.taken, 0) << "a refused peer is not a request";
+    if (c.primaryAccepts == other) {
+      EXPECT_EQ(later.taken, 0) << "a refused peer is not a request";
+    }
     EXPECT_EQ(primary.role(), Role::primary);
   }
 }

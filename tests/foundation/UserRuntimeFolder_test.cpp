@@ -96,8 +96,11 @@ TEST(UserRuntimeFolder, WhatIsNotAPrivateFolderOfTheUserIsRefusedAndLeftAsItIs) 
     const unsigned before = exists ? modeOf(folder) : 0;
     const std::string why = ensurePrivateFolder(folder);
     EXPECT_NE(why.find(c.reason), std::string::npos) << why;
-    if (exists) EXPECT_EQ(modeOf(folder), before) << "never repaired";
-    else EXPECT_FALSE(fs::exists(folder.parent_path())) << "no parents made";
+    if (exists) {
+      EXPECT_EQ(modeOf(folder), before) << "never repaired";
+    } else {
+      EXPECT_FALSE(fs::exists(folder.parent_path())) << "no parents made";
+    }
   }
 }
 
