@@ -36,6 +36,7 @@
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/media/AlsaMidiSource.h"
+#include "platform/media/LazySpeechRecognizer.h"
 #include "platform/media/LinuxPermissionProvider.h"
 #include "platform/media/PocketSphinxRecognizer.h"
 #include "platform/media/PulseAudioInput.h"
@@ -68,6 +69,15 @@ std::unique_ptr<TerminationSignals> makeTerminationSignals() {
   }
 }
 
+// The model loads on its own queue when speech tracking first needs it; a missing model is
+// reported at start, as before.
+std::shared_ptr<LazySpeechRecognizer> makeSpeechRecognizer(Scheduler& loading, Scheduler& main) {
+  const std::string missing = PocketSphinxRecognizer::missingModelFile();
+  if (!missing.empty()) Logger(kAppLogSubsystem, "SpeechRecognizer").error(missing);
+  return std::make_shared<LazySpeechRecognizer>(loading, main, missing.empty(),
+                                                [] { return std::make_shared<PocketSphinxRecognizer>(); });
+}
+
 }  // namespace
 
 // Declaration order is construction order: the platform first, then the services in the
@@ -85,7 +95,8 @@ struct CuewrightApp::Parts {
   UnavailableCapture capture;
   QtHttpsClient https;
   PulseAudioInput audioInput;
-  std::shared_ptr<PocketSphinxRecognizer> recognizer = std::make_shared<PocketSphinxRecognizer>();
+  SerialQueue speechModelLoading{"com.cuewright.speechModel"};
+  std::shared_ptr<LazySpeechRecognizer> recognizer = makeSpeechRecognizer(speechModelLoading, main);
   LinuxPermissionProvider permissions;
   QtAlertPresenter qtAlerts;
   QtWorkspace workspace;
@@ -175,6 +186,14 @@ void CuewrightApp::launch() {
                                             [delegate] { delegate->showSettingsWindow(); }, [this] { quit(); }});
   // Without a tray the menu opens from the panels' context menu.
   for (QWidget* w : QApplication::topLevelWidgets()) p.tray->addFallbackHost(*w);
+}
+
+void CuewrightApp::comeForward() {
+  if (!launched_ || terminated_) return;
+  appLog().info("Another start of cuewright: coming forward");
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible()) w->raise();
+  p_->delegate->applicationDidBecomeActive();
 }
 
 void CuewrightApp::quit() {

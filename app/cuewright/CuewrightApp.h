@@ -1,9 +1,10 @@
 // CuewrightApp: the composition root. Builds every long-lived object once, in the order the
 // application delegate lists its services, over the real Linux backends (the JSON
-// preferences, the Qt main queue and screens, PulseAudio, PocketSphinx, the ALSA sequencer,
-// the remote server on port 9847, the update check over Qt Network); fills the delegate's
-// services and launch hooks; puts up the tray menu; and joins the menu's Quit, SIGTERM and
-// SIGINT into one quit path that runs the delegate's applicationWillTerminate exactly once.
+// preferences, the Qt main queue and screens, PulseAudio, PocketSphinx loaded off the main
+// thread once speech tracking needs it, the ALSA sequencer, the remote server on port 9847,
+// the update check over Qt Network); fills the delegate's services and launch hooks; puts up
+// the tray menu; and joins the menu's Quit, SIGTERM and SIGINT into one quit path that runs
+// the delegate's applicationWillTerminate exactly once.
 //
 //   QApplication qt(argc, argv);
 //   CuewrightApp app;
@@ -29,6 +30,10 @@ class CuewrightApp {
 
   // The launch sequence runs on the loop's first turn.
   void launchWhenLoopRuns();
+  // Another start of the application asked this one to come forward: its windows are raised
+  // and the delegate becomes active, as for a re-opened application. Nothing before launch
+  // or after quitting.
+  void comeForward();
   // The normal quit: applicationWillTerminate (once), then the loop ends with code 0.
   void quit();
   // After the loop has ended: the delegate's quit handling if it has not run, then every

@@ -157,6 +157,16 @@ void SpeechTracker::handleRecognitionCallback(const std::optional<RecognitionRes
     log_.error("Recognition error: " + error->description);
   }
   if (recognitionSessionID_ != sessionID) return;
+  if (error && speechRecognizer_ && !speechRecognizer_->isAvailable()) {
+    // A model that failed to load after the start ends tracking as an unavailable one would
+    // have refused it.
+    ++recognitionSessionID_;
+    teardownRecognition();
+    isTracking_.assign(false);
+    status_.assign(TrackingStatus::error);
+    log_.error("SFSpeechRecognizer unavailable");
+    return;
+  }
   if (error) cycleAfterError();
   else cycleRecognitionSession();
 }

@@ -6,7 +6,9 @@
 // Recognizer callbacks hop to the main queue with the id of their session and are matched
 // there only while that id is current, so results of an ended session change nothing. A
 // session is cycled after a final result, an error, or 55 s (at the next result). Repeated
-// errors without a result between them restart the session after a growing delay.
+// errors without a result between them restart the session after a growing delay. An error
+// from a recognizer that has become unavailable (its model failed to load after the start)
+// ends tracking with the status "Recognition error".
 //
 //   SpeechTracker tracker(recognizer, permissions, mainQueue);
 //   tracker.loadScript(script);

@@ -216,19 +216,25 @@ void PocketSphinxRecognizer::waitUntilIdle() {
   impl_->shared->idle.wait(lock, [s = impl_->shared.get()] { return s->shutdown || (s->workerWaiting && !s->hasWork()); });
 }
 
+std::string PocketSphinxRecognizer::missingModelFile(const std::string& modelDirectory) {
+  namespace fs = std::filesystem;
+  const fs::path dir(modelDirectory.empty() ? defaultModelDirectory() : modelDirectory);
+  std::error_code ec;
+  for (const fs::path& needed : {dir / "en-us" / "mdef", dir / "en-us.lm.bin", dir / "cmudict-en-us.dict"})
+    if (!fs::is_regular_file(needed, ec)) return "Speech model file missing: " + needed.string();
+  return {};
+}
+
 void PocketSphinxRecognizer::Impl::load(const std::string& directory) {
   namespace fs = std::filesystem;
   const fs::path dir(directory);
   const std::string hmm = (dir / "en-us").string();
   const std::string lm = (dir / "en-us.lm.bin").string();
   const std::string dict = (dir / "cmudict-en-us.dict").string();
-  std::error_code ec;
-  for (const std::string& needed : {hmm + "/mdef", lm, dict}) {
-    if (!fs::is_regular_file(needed, ec)) {
-      loadError = "Speech model file missing: " + needed;
-      log.error(loadError);
-      return;
-    }
+  if (std::string missing = missingModelFile(directory); !missing.empty()) {
+    loadError = std::move(missing);
+    log.error(loadError);
+    return;
   }
   cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict",
                                  dict.c_str(), "-logfn", "/dev/null", "-fwdflat", "no", "-bestpath", "no",

@@ -1,5 +1,6 @@
 // PocketSphinxRecognizer: SpeechRecognizer over PocketSphinx with the US English model,
-// loaded once at construction. One decoder serves the sessions one after another on the
+// loaded once at construction (the app makes it through LazySpeechRecognizer, off the main
+// thread and only once speech tracking needs it). One decoder serves the sessions one after another on the
 // recognizer's own delivery thread: a session's audio is mixed to mono, resampled to 16 kHz
 // and decoded as it arrives; each change of the best hypothesis is delivered as a partial
 // result (the transcript of the whole session so far), and the final result follows only
@@ -37,12 +38,15 @@ class PocketSphinxRecognizer final : public SpeechRecognizer {
 
   // The folder of the installed model.
   [[nodiscard]] static std::string defaultModelDirectory();
+  // Any thread; a few file look-ups, no loading. Why a recognizer over `modelDirectory` (empty:
+  // the installed model) would be unavailable for want of a file; empty when every file is there.
+  [[nodiscard]] static std::string missingModelFile(const std::string& modelDirectory = {});
 
-  // Main thread; blocks while the model loads (about a second). A missing or broken model
+  // Any thread; blocks while the model loads (about a second). A missing or broken model
   // leaves the recognizer unavailable, with the reason in loadError() and in the log.
   explicit PocketSphinxRecognizer(Options options);
   PocketSphinxRecognizer() : PocketSphinxRecognizer(Options{}) {}
-  // Main thread; blocks until the delivery thread has ended. No handler runs afterwards.
+  // Blocks until the delivery thread has ended. No handler runs afterwards.
   ~PocketSphinxRecognizer() override;
   PocketSphinxRecognizer(const PocketSphinxRecognizer&) = delete;
   PocketSphinxRecognizer& operator=(const PocketSphinxRecognizer&) = delete;

@@ -61,7 +61,24 @@ struct QtHttpsClient::Impl {
   // `done` runs once the client is going away.
   std::unique_ptr<QObject> context = std::make_unique<QObject>();
   QNetworkAccessManager manager;
-  QSslConfiguration tls;
+  // Made at the first request: loading the TLS back-end and the certificates is a cost that
+  // start-up need not pay.
+  std::optional<QSslConfiguration> tls;
+  std::string extraCaCertificatesPem;
+
+  const QSslConfiguration& tlsConfiguration() {
+    if (tls) return *tls;
+    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+    c.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    c.setProtocol(QSsl::SecureProtocols);
+    if (!extraCaCertificatesPem.empty()) {
+      QList<QSslCertificate> extra =
+          QSslCertificate::fromData(QByteArray::fromStdString(extraCaCertificatesPem), QSsl::Pem);
+      // Setting the list turns off Qt's loading of the system store on demand: load it now.
+      c.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
+    }
+    return *(tls = std::move(c));
+  }
   std::map<QNetworkReply*, std::shared_ptr<Transfer>> running;
 
   // Runs `done` later on this thread, unless the client is gone by then.
@@ -127,17 +144,7 @@ struct QtHttpsClient::Impl {
 QtHttpsClient::QtHttpsClient(const std::string& extraCaCertificatesPem) : impl_(std::make_unique<Impl>()) {
   impl_->manager.setCache(nullptr);
   impl_->manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-
-  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-  tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-  tls.setProtocol(QSsl::SecureProtocols);
-  if (!extraCaCertificatesPem.empty()) {
-    QList<QSslCertificate> extra =
-        QSslCertificate::fromData(QByteArray::fromStdString(extraCaCertificatesPem), QSsl::Pem);
-    // Setting the list turns off Qt's loading of the system store on demand: load it now.
-    tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
-  }
-  impl_->tls = tls;
+  impl_->extraCaCertificatesPem = extraCaCertificatesPem;
 }
 
 QtHttpsClient::~QtHttpsClient() {
@@ -159,7 +166,7 @@ void QtHttpsClient::get(HttpsRequest request, std::function<void(HttpsResponse)>
   }
 
   QNetworkRequest r(url);
-  r.setSslConfiguration(impl_->tls);
+  r.setSslConfiguration(impl_->tlsConfiguration());
   r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   r.setMaximumRedirectsAllowed(kMaxRedirects);
   r.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);

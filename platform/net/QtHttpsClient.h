@@ -29,9 +29,10 @@ class QtHttpsClient final : public HttpsClient {
  public:
   static constexpr int kMaxRedirects = 10;
 
-  // Owning thread, after the Qt application object exists. Blocks briefly when
-  // `extraCaCertificatesPem` is given (the system store is read then). `extraCaCertificatesPem`:
-  // PEM certificates trusted in addition to the system's store; for tests only.
+  // Owning thread, after the Qt application object exists; never blocks: the TLS back-end
+  // loads at the first request, which blocks briefly then (and reads the system store when
+  // `extraCaCertificatesPem` is given). `extraCaCertificatesPem`: PEM certificates trusted in
+  // addition to the system's store; for tests only.
   explicit QtHttpsClient(const std::string& extraCaCertificatesPem = {});
   // Owning thread; never blocks. Aborts running requests without calling their `done`.
   ~QtHttpsClient() override;

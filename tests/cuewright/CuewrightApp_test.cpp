@@ -8,9 +8,13 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -30,7 +34,7 @@ using namespace std::chrono_literals;
 
 constexpr double kScreenWidth = 1280;  // the session's screen: 1280 x 1024
 constexpr double kScreenHeight = 1024;
-constexpr auto kWindowsTimeout = 30s;     // start-up loads the speech model: slow under the sanitizers
+constexpr auto kWindowsTimeout = 30s;     // slack for the sanitizers on a busy two-core machine
 constexpr auto kLaunchCleanTimeout = 12s;  // 5 s after launch, with slack
 constexpr int kQuitTimeoutMs = 5000;
 
@@ -91,24 +95,40 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
   return true;
 }
 
-// One run of the application with its own configuration folder.
+// One user's folders: home, configuration and runtime folder (where the running copy is found).
+struct UserFolders {
+  QTemporaryDir home, config, runtime;
+
+  [[nodiscard]] std::filesystem::path prefsPath() const {
+    return std::filesystem::path(config.path().toStdString()) / "cuewright" / "preferences.json";
+  }
+};
+
+// One run of the application, by default for a user of its own. Its output goes to a file, so
+// it is there to read whenever a check fails and a chatty run never waits on a full pipe.
 class AppRun {
  public:
-  explicit AppRun(std::optional<nlohmann::json> prefs = std::nullopt, QString housing = {}) {
-    EXPECT_TRUE(home_.isValid() && config_.isValid() && runtime_.isValid());
+  explicit AppRun(std::optional<nlohmann::json> prefs = std::nullopt, QString housing = {})
+      : AppRun(std::make_shared<UserFolders>(), std::move(prefs), std::move(housing)) {}
+  // Another start for the same user.
+  explicit AppRun(std::shared_ptr<UserFolders> user, std::optional<nlohmann::json> prefs = std::nullopt,
+                  QString housing = {})
+      : user_(std::move(user)) {
+    EXPECT_TRUE(user_->home.isValid() && user_->config.isValid() && user_->runtime.isValid() && log_.open());
     if (prefs) {
       std::filesystem::create_directories(prefsPath().parent_path());
       std::ofstream(prefsPath()) << prefs->dump();
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", config_.path());
-    env.insert("XDG_RUNTIME_DIR", runtime_.path());
-    env.insert("HOME", home_.path());
+    env.insert("XDG_CONFIG_HOME", user_->config.path());
+    env.insert("XDG_RUNTIME_DIR", user_->runtime.path());
+    env.insert("HOME", user_->home.path());
     env.remove("QT_QPA_PLATFORM");  // the application picks xcb itself
     if (housing.isEmpty()) env.remove("CUEWRIGHT_CAMERA_HOUSING");
     else env.insert("CUEWRIGHT_CAMERA_HOUSING", housing);
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.setStandardOutputFile(log_.fileName());
     process_.start(CW_CUEWRIGHT_PATH, QStringList{});
     EXPECT_TRUE(process_.waitForStarted(kQuitTimeoutMs));
   }
@@ -119,9 +139,8 @@ class AppRun {
     }
   }
 
-  [[nodiscard]] std::filesystem::path prefsPath() const {
-    return std::filesystem::path(config_.path().toStdString()) / "cuewright" / "preferences.json";
-  }
+  [[nodiscard]] const std::shared_ptr<UserFolders>& user() const { return user_; }
+  [[nodiscard]] std::filesystem::path prefsPath() const { return user_->prefsPath(); }
   // The stored value of `key`, read from the file as it is now; null when absent or unreadable.
   [[nodiscard]] nlohmann::json stored(const std::string& key) const {
     std::ifstream in(prefsPath());
@@ -129,12 +148,14 @@ class AppRun {
     if (doc.is_discarded() || !doc.is_object() || !doc.contains(key)) return nullptr;
     return doc[key];
   }
-  // The visible windows once at least `count` are up; what there is on time-out.
+  // The visible windows once at least `count` are up; what there is on time-out, or as soon
+  // as the process has ended.
   std::vector<XWindow> waitForWindows(std::size_t count) {
     std::vector<XWindow> ws;
-    waitFor([&] { return (ws = viewable(appWindows())).size() >= count; }, kWindowsTimeout);
+    waitFor([&] { return (ws = viewable(appWindows())).size() >= count || !running(); }, kWindowsTimeout);
     return ws;
   }
+  [[nodiscard]] bool running() { return process_.state() != QProcess::NotRunning && !process_.waitForFinished(0); }
   // SIGTERM, then the exit code; -1 when it did not end normally in time.
   int terminate() {
     ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
@@ -146,10 +167,19 @@ class AppRun {
     if (!process_.waitForFinished(kQuitTimeoutMs) || process_.exitStatus() != QProcess::NormalExit) return -1;
     return process_.exitCode();
   }
-  [[nodiscard]] std::string output() { return process_.readAll().toStdString(); }
+  // How it stands, then everything it wrote so far.
+  [[nodiscard]] std::string output() {
+    std::string state = "running";
+    if (!running())
+      state = process_.exitStatus() == QProcess::NormalExit ? "exited with " + std::to_string(process_.exitCode())
+                                                            : std::string("crashed");
+    std::ifstream in(log_.fileName().toStdString());
+    return "[cuewright " + state + "]\n" + std::string(std::istreambuf_iterator<char>(in), {});
+  }
 
  private:
-  QTemporaryDir home_, config_, runtime_;
+  std::shared_ptr<UserFolders> user_;
+  QTemporaryFile log_;
   QProcess process_;
 };
 
@@ -253,6 +283,31 @@ TEST(CuewrightAppX11, DISABLED_QuitFromTheMenuTakesTheNormalQuitPath) {
 
   EXPECT_EQ(app.waitForExit(), 0) << app.output();
   EXPECT_EQ(app.stored("cw.launchClean"), true) << "quit within 5 s still marks the launch clean";
+}
+
+TEST(CuewrightAppX11, DISABLED_ASecondStartBringsTheRunningCopyForwardAndEnds) {
+  ASSERT_TRUE(inX11Session());
+  AppRun first(nlohmann::json{{"cw.autoCheckUpdates", false}});
+  const auto ws = first.waitForWindows(3);
+  ASSERT_EQ(ws.size(), 3u) << describe(appWindows()) << first.output();
+
+  AppRun second(first.user());
+  EXPECT_EQ(second.waitForExit(), 0) << second.output();
+  EXPECT_NE(second.output().find("cuewright is already running: it comes forward"), std::string::npos)
+      << second.output();
+  EXPECT_TRUE(waitFor([&] { return first.output().find("coming forward") != std::string::npos; }, 3s))
+      << first.output();
+
+  // The running copy is otherwise unaffected: the same three windows, and a clean quit.
+  EXPECT_TRUE(first.running()) << first.output();
+  const auto after = viewable(appWindows());
+  ASSERT_EQ(after.size(), 3u) << describe(appWindows());
+  for (const auto& w : ws)
+    EXPECT_TRUE(std::any_of(after.begin(), after.end(),
+                            [&](const XWindow& a) { return a.id == w.id && a.frame == w.frame; }))
+        << w.id << " moved or went:\n" << describe(after);
+  EXPECT_EQ(first.terminate(), 0) << first.output();
+  EXPECT_EQ(first.stored("cw.launchClean"), true);
 }
 
 TEST(CuewrightApp, OnARealXServer) {

@@ -11,6 +11,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/VirtualScheduler.h"
+#include "platform/media/LazySpeechRecognizer.h"
 #include "tests/fakes/FakeAudioInput.h"
 #include "tests/fakes/FakeFontLookup.h"
 #include "tests/fakes/FakePermissionProvider.h"
@@ -552,6 +553,50 @@ TEST_F(HandsFreeWiringTest, AudioGoesToTheCurrentRequestOnly) {
   wiring.reset();
   input.deliverConstant(0.0f, 0.3);
   EXPECT_EQ(recognizer->requests.back()->buffers(), 1u) << "no forwarding once the wiring is gone";
+}
+
+// The app's speech model loads when a tracked session first needs it: in the manual mode,
+// whatever the presenter does, nothing loads.
+TEST_F(HandsFreeWiringTest, TheSpeechModelLoadsOnlyWhenSpeechTrackingFirstStarts) {
+  VirtualScheduler loading;
+  int loads = 0;
+  auto lazy = std::make_shared<LazySpeechRecognizer>(loading, main, true, [&] {
+    ++loads;
+    return recognizer;
+  });
+  SpeechTracker lazyTracker(lazy, *permissionsStore, main);
+  model->setScrollMode(ScrollMode::manual);
+  main.runUntilIdle();
+  HandsFreeWiring lazyWiring({*model, selectedMicID, vad, lazyTracker, *permissionsStore, main});
+  lazyWiring.setupVoiceActivity();
+  lazyWiring.setupSpeechTracking();
+  main.runUntilIdle();
+
+  model->togglePlayPause();
+  model->setScript("Other words to read");
+  model->restart();
+  model->togglePlayPause();
+  main.advance(std::chrono::seconds(10));
+  setMode(ScrollMode::voiceActivated);
+  model->onToggleVADListening();
+  main.runUntilIdle();
+  EXPECT_TRUE(vad.isListening().get());
+  setMode(ScrollMode::manual);
+  EXPECT_EQ(loading.pendingCount(), 0u);
+  EXPECT_EQ(loads, 0) << "no load in the manual or the voice-activated mode";
+
+  setMode(ScrollMode::speechTracked);
+  EXPECT_EQ(loading.pendingCount(), 0u) << "choosing the mode starts nothing";
+  model->onToggleVADListening();
+  main.runUntilIdle();
+  permissions().answerSpeech(Speech::authorized);
+  main.runUntilIdle();
+  EXPECT_TRUE(lazyTracker.isTracking().get()) << "tracking starts while the model loads";
+  EXPECT_EQ(loading.pendingCount(), 1u);
+  loading.runUntilIdle();
+  main.runUntilIdle();
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(recognizer->tasks.size(), 1u);
 }
 
 TEST_F(HandsFreeWiringTest, NothingRunsOnceTheWiringIsGone) {

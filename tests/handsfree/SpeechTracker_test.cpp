@@ -9,6 +9,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/VirtualScheduler.h"
+#include "platform/media/LazySpeechRecognizer.h"
 #include "tests/fakes/FakePermissionProvider.h"
 #include "tests/fakes/FakeSpeechRecognizer.h"
 
@@ -462,6 +463,60 @@ TEST_F(SpeechTrackerTest, CallbacksAfterTheTrackerIsGoneDoNothing) {
   EXPECT_TRUE(t->cancelled());
   t->final("good morning everyone and welcome");
   EXPECT_GT(main_.runUntilIdle(), 0u);
+}
+
+// The app's recognizer loads its model when the first session asks for it, off the main
+// thread: the tracker starts at once, and the session's audio and results follow the load.
+TEST_F(SpeechTrackerTest, ASessionStartedWhileTheModelLoadsGetsItsResultsAfterTheLoad) {
+  VirtualScheduler loading;
+  auto lazy = std::make_shared<LazySpeechRecognizer>(loading, main_, true, [this] { return recognizer_; });
+  SpeechTracker tracker(lazy, permissions_, main_);
+  tracker.loadScript(kScript);
+  tracker.start();
+  EXPECT_TRUE(tracker.isTracking().get()) << "the start does not wait for the model";
+  EXPECT_EQ(tracker.status().get(), TrackingStatus::listening);
+  std::vector<float> samples(1024, 0.1f);
+  tracker.appendAudioBuffer(AudioBuffer{samples, 1024, 1, 16000, 0});
+  main_.runUntilIdle();
+  EXPECT_TRUE(recognizer_->tasks.empty()) << "still loading";
+
+  loading.runUntilIdle();
+  main_.runUntilIdle();
+  ASSERT_EQ(recognizer_->tasks.size(), 1u);
+  EXPECT_EQ(recognizer_->requests.back()->buffers(), 1u) << "the audio of the wait was kept";
+  task().partial("good morning everyone");
+  main_.runUntilIdle();
+  EXPECT_EQ(tracker.confirmedWordIndex().get(), 2);
+  EXPECT_EQ(tracker.status().get(), TrackingStatus::tracking);
+}
+
+TEST_F(SpeechTrackerTest, AModelThatFailsToLoadAfterTheStartEndsTrackingWithARecognitionError) {
+  VirtualScheduler loading;
+  recognizer_->available = false;  // what a model that did not load reports
+  auto lazy = std::make_shared<LazySpeechRecognizer>(loading, main_, true, [this] { return recognizer_; });
+  SpeechTracker tracker(lazy, permissions_, main_);
+  CancellableBag tokens;
+  std::vector<bool> tracking;
+  tokens.push_back(tracker.isTracking().changes().sink([&](bool t) { tracking.push_back(t); }));
+  tracker.loadScript(kScript);
+  tracker.start();
+  loading.runUntilIdle();
+  main_.runUntilIdle();
+  ASSERT_EQ(recognizer_->tasks.size(), 1u);
+  task().fail("Speech model could not be loaded from /nowhere");
+  main_.runUntilIdle();
+  EXPECT_EQ(tracking, (std::vector<bool>{true, false}));
+  EXPECT_EQ(tracker.status().get(), TrackingStatus::error);
+  EXPECT_TRUE(logged("Recognition error: Speech model could not be loaded from /nowhere", LogLevel::error));
+  EXPECT_TRUE(logged("SFSpeechRecognizer unavailable", LogLevel::error));
+  EXPECT_TRUE(task().cancelled());
+  EXPECT_EQ(tracker.recognitionRequest(), nullptr);
+  main_.advance(std::chrono::seconds(30));
+  EXPECT_EQ(recognizer_->tasks.size(), 1u) << "no session is tried again";
+
+  tracker.start();  // a later start is refused as an unavailable recognizer's always was
+  EXPECT_FALSE(tracker.isTracking().get());
+  EXPECT_EQ(tracker.status().get(), TrackingStatus::error);
 }
 
 TEST_F(SpeechTrackerTest, LookAheadAndProportionForAWord) {
