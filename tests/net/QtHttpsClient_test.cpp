@@ -204,6 +204,10 @@ TEST_F(HttpsClientTest, CertificatesThatAreNotTrustedFail) {
 
 TEST_F(HttpsClientTest, AStalledServerTimesOut) {
   server.route("/stall", {200, "late", {}, true, /*stall=*/true});
+  server.route("/warm", {200, "ok"});
+  // The first request of a process loads the TLS back-end (seconds under the sanitizers):
+  // keep that out of the time measured.
+  ASSERT_EQ(fetch(requestFor(server.url("/warm"))).response.body, "ok");
   auto began = std::chrono::steady_clock::now();
   Outcome out = fetch(requestFor(server.url("/stall"), 64 * 1024, milliseconds(300)));
   auto took = std::chrono::steady_clock::now() - began;

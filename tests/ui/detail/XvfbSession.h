@@ -49,6 +49,10 @@ inline void runInXvfbSession(const QString& filter, std::chrono::seconds timeout
   env.insert(kX11SessionVariable, "1");
   env.remove("DISPLAY");
   env.remove("WAYLAND_DISPLAY");
+  // The child runs every check of the filter, whichever shard of the suite this runner is in.
+  env.remove("GTEST_TOTAL_SHARDS");
+  env.remove("GTEST_SHARD_INDEX");
+  env.remove("GTEST_SHARD_STATUS_FILE");
   // Under the sanitizers: system libraries' own leaks (tests/lsan.supp holds the same; a second
   // suppressions flag would replace the first).
   const QString suppressions = dir.filePath("lsan.supp");
