@@ -154,8 +154,10 @@ TeleprompterModel::TeleprompterModel(Preferences& prefs, const ScreenProvider& s
 
   // The first launch detects the notch; "cw.notchMode" is written only once assigned, so
   // until then every launch detects afresh.
+  // The flag is read loosely, as the macOS store's boolForKey: reads it: a stored 2 or "YES"
+  // is a later launch too.
   bool detected = hasNotch(std::nullopt);
-  if (prefs_.boolValue(kNotchAutoDetectAppliedKey).value_or(false)) {
+  if (prefs_.looseBoolValue(kNotchAutoDetectAppliedKey)) {
     notchMode_.assign(prefs_.boolValue("cw.notchMode").value_or(detected));
   } else {
     prefs_.setBool(kNotchAutoDetectAppliedKey, true);

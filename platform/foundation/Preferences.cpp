@@ -13,9 +13,13 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -48,6 +52,45 @@ std::string numberText(double d) {
 }
 
 
+// True when arrays and objects nest deeper than limit; brackets inside texts do not count.
+// Reading a value takes one nested call per level, so such a file is refused before parsing.
+bool nestedDeeperThan(std::string_view text, int limit) {
+  int depth = 0;
+  bool inText = false;
+  bool escaped = false;
+  for (char c : text) {
+    if (inText) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inText = false;
+    } else if (c == '"') {
+      inText = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
+bool usableXdg(const char* xdg) { return xdg && *xdg == '/'; }
+bool usableHome(const char* home) { return home && *home; }
+
+// The home folder of the real user in the password database.
+std::optional<std::string> accountHomeFolder() {
+  long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(hint > 0 ? static_cast<std::size_t>(hint) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  int rc;
+  while ((rc = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+         buffer.size() < (std::size_t{1} << 20))
+    buffer.resize(buffer.size() * 2);
+  if (rc != 0 || !found || !entry.pw_dir) return std::nullopt;
+  return std::string(entry.pw_dir);
+}
+
 std::string timeStamp() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -67,15 +110,17 @@ struct Preferences::Impl {
   // File persistence; empty path means in memory.
   fs::path path;
   bool persist = false;
+  bool unsaved = false;  // no file could be used: changes stay in memory
   std::condition_variable wake;
   std::condition_variable written;
-  std::uint64_t generation = 0;       // bumped by every change
-  std::uint64_t writtenGeneration = 0;
-  std::uint64_t writes = 0;
+  std::uint64_t generation = 0;           // bumped by every change
+  std::uint64_t writtenGeneration = 0;    // the newest generation the file holds
+  std::uint64_t failedGeneration = 0;     // the generation of the last failed write
+  std::uint64_t attemptedGeneration = 0;  // the generation of the last write, failed or not
+  std::uint64_t writes = 0;               // writes tried
   bool flushRequested = false;
   std::uint64_t flushGeneration = 0;  // the newest generation a flush() waits for
   bool stopping = false;
-  bool lastWriteFailed = false;
   std::thread writer;
 
   static constexpr auto kCoalesce = std::chrono::milliseconds(100);
@@ -84,12 +129,16 @@ struct Preferences::Impl {
     ++generation;
   }
 
+  [[nodiscard]] bool pending() const { return generation != writtenGeneration; }
+  // What failed is tried again for a newer change or a flush, never in a loop.
+  [[nodiscard]] bool writeDue() const { return pending() && (generation != failedGeneration || flushRequested); }
+
   // Writer thread: waits for changes, lets them gather for kCoalesce, writes a snapshot.
   void run() {
     std::unique_lock lock(mutex);
     for (;;) {
-      wake.wait(lock, [&] { return stopping || generation != writtenGeneration; });
-      if (generation == writtenGeneration) return;  // stopping with nothing pending
+      wake.wait(lock, [&] { return stopping || writeDue(); });
+      if (!pending()) return;  // stopping with nothing pending
       if (!stopping && !flushRequested) {
         wake.wait_for(lock, kCoalesce, [&] { return stopping || flushRequested; });
       }
@@ -99,13 +148,14 @@ struct Preferences::Impl {
       bool ok = writeFile(snapshot);
       lock.lock();
       ++writes;
-      lastWriteFailed = !ok;
-      // A failed write is reported, not retried in a loop: the next change or flush retries.
-      writtenGeneration = gen;
+      attemptedGeneration = gen;
+      if (ok) writtenGeneration = gen;
+      else failedGeneration = gen;
       // A flush that came during this write waits for a later generation: keep it asked.
-      if (writtenGeneration >= flushGeneration) flushRequested = false;
+      if (gen >= flushGeneration) flushRequested = false;
       written.notify_all();
-      if (stopping && generation == writtenGeneration) return;
+      // At quit one more try of a failed write is all: an unwritable folder must not hold it.
+      if (stopping && (!ok || !pending())) return;
     }
   }
 
@@ -116,18 +166,25 @@ struct Preferences::Impl {
     text += '\n';
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    fs::path tmp = path;
-    tmp += ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A name of its own, created exclusively (0600): another process writing the same file
+    // at the same time has its own, so neither truncates or renames the other's bytes.
+    std::string tmp = path.string() + ".tmp-XXXXXX";
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) {
-      log().error("Could not write preferences to " + tmp.string() + ": " + std::strerror(errno));
+      log().error("Could not write preferences to " + path.string() + ": " + std::strerror(errno));
       return false;
     }
     bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
     int err = errno;
-    ::close(fd);
-    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-      if (ok) err = errno;
+    if (::close(fd) != 0 && ok) {
+      ok = false;
+      err = errno;
+    }
+    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+      ok = false;
+      err = errno;
+    }
+    if (!ok) {
       log().error("Could not write preferences to " + path.string() + ": " + std::strerror(err));
       ::unlink(tmp.c_str());
       return false;
@@ -152,10 +209,16 @@ struct Preferences::Impl {
       readOk = !in.bad();
     }
     nlohmann::json doc;
-    if (readOk) {
-      doc = nlohmann::json::parse(buffer.str(), nullptr, false);
+    std::string problem;  // empty when the file is usable
+    if (!readOk) {
+      problem = "unreadable";
+    } else if (const std::string text = buffer.str(); nestedDeeperThan(text, kMaxNesting)) {
+      problem = "nested deeper than " + std::to_string(kMaxNesting) + " levels";
+    } else {
+      doc = nlohmann::json::parse(text, nullptr, false);
+      if (doc.is_discarded() || !doc.is_object()) problem = "unreadable";
     }
-    if (!readOk || doc.is_discarded() || !doc.is_object()) {
+    if (!problem.empty()) {
       const std::string suffix = ".corrupt-" + timeStamp();
       fs::path aside = path;
       aside += suffix;
@@ -166,11 +229,12 @@ struct Preferences::Impl {
       }
       fs::rename(path, aside, ec);
       if (ec) {
-        log().error("Preferences file " + path.string() + " is unreadable and could not be moved aside: " +
+        log().error("Preferences file " + path.string() + " is " + problem + " and could not be moved aside: " +
                     ec.message() + "; settings will not be saved");
         persist = false;
+        unsaved = true;
       } else {
-        log().error("Preferences file " + path.string() + " is unreadable; moved aside as " + aside.string());
+        log().error("Preferences file " + path.string() + " is " + problem + "; moved aside as " + aside.string());
       }
       return;
     }
@@ -199,6 +263,11 @@ std::unique_ptr<Preferences> Preferences::inMemory() {
 
 std::unique_ptr<Preferences> Preferences::openFile(fs::path path) {
   auto impl = std::make_unique<Impl>();
+  if (path.empty()) {
+    log().error("No preferences file: settings are kept in memory and will not be saved");
+    impl->unsaved = true;
+    return std::unique_ptr<Preferences>(new Preferences(std::move(impl)));
+  }
   impl->path = std::move(path);
   impl->persist = true;
   impl->load();
@@ -212,10 +281,21 @@ std::unique_ptr<Preferences> Preferences::openFile(fs::path path) {
 
 fs::path Preferences::defaultPath() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  if (usableXdg(xdg) || usableHome(home)) return defaultPathFrom(xdg, home, nullptr);
+  const std::optional<std::string> account = accountHomeFolder();
+  return defaultPathFrom(xdg, home, account ? account->c_str() : nullptr);
+}
+
+fs::path Preferences::defaultPathFrom(const char* xdg, const char* home, const char* accountHome) {
   fs::path base;
-  if (xdg && *xdg == '/') base = xdg;
-  else if (const char* home = std::getenv("HOME"); home && *home) base = fs::path(home) / ".config";
-  else base = "/tmp";
+  if (usableXdg(xdg)) base = xdg;
+  else if (usableHome(home)) base = fs::path(home) / ".config";
+  else if (accountHome && *accountHome == '/') base = fs::path(accountHome) / ".config";
+  if (base.empty()) {
+    log().error("No home folder: HOME is not set and the user's account names none; preferences will not be saved");
+    return {};
+  }
   return base / "cuewright" / "preferences.json";
 }
 
@@ -254,6 +334,24 @@ std::optional<bool> Preferences::boolValue(const std::string& key) const {
     if (*d == 0.0 || *d == 1.0) return *d == 1.0;
   }
   return std::nullopt;
+}
+
+bool Preferences::looseBoolValue(const std::string& key) const {
+  auto v = object(key);
+  if (!v) return false;
+  if (auto b = v->as<bool>()) return *b;
+  if (auto i = v->as<std::int64_t>()) return *i != 0;
+  if (auto d = v->as<double>()) return *d != 0.0;
+  if (auto s = v->as<std::string>()) {
+    std::size_t p = 0;
+    while (p < s->size() && ((*s)[p] == ' ' || (*s)[p] == '\t')) ++p;
+    if (p < s->size() && ((*s)[p] == '+' || (*s)[p] == '-')) ++p;
+    while (p < s->size() && (*s)[p] == '0') ++p;
+    if (p == s->size()) return false;
+    const char c = (*s)[p];
+    return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+  }
+  return false;
 }
 
 std::optional<std::string> Preferences::stringValue(const std::string& key) const {
@@ -344,15 +442,21 @@ void Preferences::remove(const std::string& key) {
 }
 
 bool Preferences::flush() {
-  if (!impl_->persist) return true;
+  if (!impl_->persist) return !impl_->unsaved;
   std::unique_lock lock(impl_->mutex);
-  std::uint64_t target = impl_->generation;
-  if (impl_->writtenGeneration >= target) return !impl_->lastWriteFailed;
+  const std::uint64_t target = impl_->generation;
+  if (impl_->writtenGeneration >= target) return true;
+  // Wait for the file to hold target, or for a write of target that ends after this call
+  // and fails: one try per flush, however long the folder stays unwritable.
+  const std::uint64_t triesBefore = impl_->writes;
   impl_->flushRequested = true;
   impl_->flushGeneration = std::max(impl_->flushGeneration, target);
   impl_->wake.notify_all();
-  impl_->written.wait(lock, [&] { return impl_->writtenGeneration >= target; });
-  return !impl_->lastWriteFailed;
+  impl_->written.wait(lock, [&] {
+    return impl_->writtenGeneration >= target ||
+           (impl_->writes != triesBefore && impl_->attemptedGeneration >= target);
+  });
+  return impl_->writtenGeneration >= target;
 }
 
 std::uint64_t Preferences::writeCount() const {

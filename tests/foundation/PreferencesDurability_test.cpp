@@ -1,5 +1,5 @@
 // A writer process killed at random moments must leave a whole preferences file that holds
-// at least what it last reported as flushed.
+// at least what it last reported as flushed; two writers at once never leave a torn one.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -36,6 +36,7 @@ constexpr int kRounds = 30;
 constexpr int kMaxConfirmationsBeforeKill = 3;
 constexpr int kMaxExtraDelayMicroseconds = 3000;
 constexpr int kReadTimeoutMilliseconds = 10000;
+constexpr int kConcurrentFlushesPerWriter = 40;
 
 // The text prefs_writer stores with each counter.
 std::string payloadFor(std::int64_t counter) {
@@ -137,8 +138,9 @@ TEST(PreferencesDurability, AKilledWriterNeverLeavesATornOrOlderFile) {
       ASSERT_EQ(reported[i], inFile + 1 + static_cast<std::int64_t>(i));
     if (!reported.empty()) confirmed = reported.back();
 
+    // A kill between creating and renaming a temporary file leaves that file behind.
     for (const auto& name : dir.names())
-      ASSERT_TRUE(name == "preferences.json" || name == "preferences.json.tmp") << "unexpected file " << name;
+      ASSERT_TRUE(name == "preferences.json" || name.rfind("preferences.json.tmp", 0) == 0) << "unexpected file " << name;
     if (!fs::exists(path)) {
       ASSERT_EQ(confirmed, 0) << "a flushed file has vanished";
       continue;
@@ -160,6 +162,32 @@ TEST(PreferencesDurability, AKilledWriterNeverLeavesATornOrOlderFile) {
     inFile = counter;
   }
   EXPECT_GT(killsWithFile, 0);
+}
+
+// Two processes writing the same file: every file a reader finds is one writer's whole write.
+TEST(PreferencesDurability, TwoWritersAtOnceNeverLeaveATornFile) {
+  TempDir dir;
+  const fs::path path = dir.path() / "preferences.json";
+  Writer first(path);
+  Writer second(path);
+  Writer* writers[] = {&first, &second};
+  int reads = 0;
+  for (int round = 0; round < kConcurrentFlushesPerWriter; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (Writer* writer : writers) {
+      ASSERT_TRUE(writer->nextConfirmation(kReadTimeoutMilliseconds)) << "a writer stopped reporting";
+      const nlohmann::json doc = nlohmann::json::parse(readFile(path), nullptr, false);
+      ASSERT_FALSE(doc.is_discarded()) << "torn file";
+      ASSERT_TRUE(doc.is_object());
+      ASSERT_TRUE(doc.contains("counter") && doc["counter"].is_number_integer());
+      const std::int64_t counter = doc["counter"].get<std::int64_t>();
+      ASSERT_TRUE(doc.contains("payload") && doc["payload"].is_string());
+      const std::string payload = doc["payload"].get<std::string>();
+      EXPECT_TRUE(payload == payloadFor(counter) || payload == payloadFor(counter + 1)) << "payload of another write";
+      ++reads;
+    }
+  }
+  EXPECT_EQ(reads, 2 * kConcurrentFlushesPerWriter);
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
 #include "platform/foundation/Preferences.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/Log.h"
@@ -80,6 +84,59 @@ TEST(Preferences, TypedReadRules) {
     EXPECT_EQ(prefs->boolValue("k"), c.asBool);
     EXPECT_EQ(prefs->stringValue("k"), c.asString);
     EXPECT_EQ(prefs->integerValue("k"), c.asInteger);
+  }
+}
+
+// The reading of a flag that the macOS store's boolForKey: gives: any number other than 0
+// is true, and so is a text whose first significant character is Y, T or a digit 1-9.
+TEST(Preferences, LooseBoolValueReadsAnyStoredValueAsAFlag) {
+  struct Case {
+    const char* name;
+    std::optional<PrefValue> stored;
+    bool expected;
+  };
+  const std::vector<Case> cases{
+      {"absent", std::nullopt, false},
+      {"true", true, true},
+      {"false", false, false},
+      {"int 0", 0, false},
+      {"int 1", 1, true},
+      {"int 2", 2, true},
+      {"int -1", -1, true},
+      {"double 0.0", 0.0, false},
+      {"double 0.5", 0.5, true},
+      {"double -2.0", -2.0, true},
+      {"text YES", "YES", true},
+      {"text yes", "yes", true},
+      {"text Y", "Y", true},
+      {"text true", "true", true},
+      {"text TRUE", "TRUE", true},
+      {"text 1", "1", true},
+      {"text 7", "7", true},
+      {"text -3", "-3", true},
+      {"text +0002", "+0002", true},
+      {"text with leading blanks", " \tYES", true},
+      {"text NO", "NO", false},
+      {"text no", "no", false},
+      {"text false", "false", false},
+      {"text 0", "0", false},
+      {"text 000", "000", false},
+      {"text 0.5", "0.5", false},
+      {"text -0", "-0", false},
+      {"text +-1", "+-1", false},
+      {"text empty", "", false},
+      {"text blank", "  ", false},
+      {"text x", "x", false},
+      {"array", Array{1}, false},
+      {"dictionary", Dictionary{{"a", 1}}, false},
+      {"data", PrefValue::Data{{1}}, false},
+      {"date", PrefValue::Date{1.0}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto prefs = Preferences::inMemory();
+    if (c.stored) prefs->set("k", *c.stored);
+    EXPECT_EQ(prefs->looseBoolValue("k"), c.expected);
   }
 }
 
@@ -169,6 +226,72 @@ TEST(Preferences, DefaultPathFollowsXdgConfigHome) {
   if (savedXdg) ::setenv("XDG_CONFIG_HOME", savedXdg->c_str(), 1);
   if (savedHome) ::setenv("HOME", savedHome->c_str(), 1);
   else ::unsetenv("HOME");
+}
+
+TEST(Preferences, DefaultPathWithoutHomeIsInTheAccountsHomeFolder) {
+  const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+  const std::optional<std::string> savedXdg = oldXdg ? std::optional<std::string>(oldXdg) : std::nullopt;
+  const char* oldHome = std::getenv("HOME");
+  const std::optional<std::string> savedHome = oldHome ? std::optional<std::string>(oldHome) : std::nullopt;
+
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  ASSERT_EQ(::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found), 0);
+  ASSERT_NE(found, nullptr) << "this test needs an account entry for the user";
+  const fs::path expected = fs::path(entry.pw_dir) / ".config" / "cuewright" / "preferences.json";
+
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::unsetenv("HOME");
+  EXPECT_EQ(Preferences::defaultPath(), expected);
+  ::setenv("HOME", "", 1);
+  EXPECT_EQ(Preferences::defaultPath(), expected);
+
+  if (savedXdg) ::setenv("XDG_CONFIG_HOME", savedXdg->c_str(), 1);
+  if (savedHome) ::setenv("HOME", savedHome->c_str(), 1);
+  else ::unsetenv("HOME");
+}
+
+TEST(Preferences, DefaultPathIsRefusedWithoutAnyHomeFolder) {
+  struct Case {
+    const char* name;
+    const char* xdg;
+    const char* home;
+    const char* accountHome;
+    fs::path expected;
+  };
+  const std::vector<Case> cases{
+      {"XDG_CONFIG_HOME", "/xdg", "/home/env", "/home/account", "/xdg/cuewright/preferences.json"},
+      {"HOME", nullptr, "/home/env", "/home/account", "/home/env/.config/cuewright/preferences.json"},
+      {"the account", "relative", "", "/home/account", "/home/account/.config/cuewright/preferences.json"},
+      {"nothing", nullptr, nullptr, nullptr, fs::path()},
+      {"empty texts", "", "", "", fs::path()},
+      {"a relative account folder", nullptr, nullptr, "home", fs::path()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedLogCapture capture;
+    EXPECT_EQ(Preferences::defaultPathFrom(c.xdg, c.home, c.accountHome), c.expected);
+    const auto records = capture.sink().records();
+    if (c.expected.empty()) {
+      ASSERT_EQ(records.size(), 1u);
+      EXPECT_EQ(records[0].level, LogLevel::error);
+      EXPECT_EQ(records[0].category, "Preferences");
+    } else {
+      EXPECT_TRUE(records.empty());
+    }
+  }
+}
+
+TEST(Preferences, AStoreWithoutAFileKeepsChangesInMemoryAndReportsThemUnsaved) {
+  ScopedLogCapture capture;
+  auto prefs = Preferences::openFile(fs::path());
+  ASSERT_EQ(capture.sink().records().size(), 1u);
+  EXPECT_EQ(capture.sink().records()[0].level, LogLevel::error);
+  prefs->setInteger("n", 1);
+  EXPECT_EQ(prefs->integerValue("n"), 1);
+  EXPECT_FALSE(prefs->flush()) << "nothing is saved";
+  EXPECT_EQ(prefs->writeCount(), 0u);
 }
 
 // ---- The JSON file --------------------------------------------------------------------
@@ -320,6 +443,105 @@ TEST_F(PreferencesFile, AFailedWriteIsReportedAndLogged) {
   EXPECT_TRUE(logged);
 }
 
+// A file stands where the folder of the preferences file should be, until it is removed.
+struct BlockedFolder : PreferencesFile {
+  fs::path blocker = dir.path() / "blocker";
+  fs::path file = blocker / "preferences.json";
+  BlockedFolder() { writeFile(blocker, "a file where a folder should be"); }
+  void unblock() { fs::remove(blocker); }
+  static std::size_t errorCount(CapturingLogSink& sink) {
+    std::size_t n = 0;
+    for (const auto& r : sink.records()) n += r.level == LogLevel::error && r.category == "Preferences";
+    return n;
+  }
+};
+
+TEST_F(BlockedFolder, AFailedWriteIsRetriedByTheNextFlush) {
+  ScopedLogCapture capture;
+  auto prefs = Preferences::openFile(file);
+  prefs->setInteger("n", 1);
+  EXPECT_FALSE(prefs->flush());
+  unblock();
+  EXPECT_TRUE(prefs->flush());
+  EXPECT_EQ(Preferences::openFile(file)->integerValue("n"), 1);
+}
+
+TEST_F(BlockedFolder, AFailedWriteIsRetriedAtQuit) {
+  ScopedLogCapture capture;
+  {
+    auto prefs = Preferences::openFile(file);
+    prefs->setInteger("n", 1);
+    EXPECT_FALSE(prefs->flush());
+    unblock();
+  }
+  EXPECT_EQ(Preferences::openFile(file)->integerValue("n"), 1);
+}
+
+TEST_F(BlockedFolder, AFailedWriteIsRetriedByTheNextChange) {
+  ScopedLogCapture capture;
+  auto prefs = Preferences::openFile(file);
+  prefs->setInteger("a", 1);
+  EXPECT_FALSE(prefs->flush());
+  unblock();
+  prefs->setInteger("b", 2);
+  // No flush: the writer thread alone must write both.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!fs::exists(file) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(fs::exists(file));
+  auto reopened = Preferences::openFile(file);
+  EXPECT_EQ(reopened->integerValue("a"), 1);
+  EXPECT_EQ(reopened->integerValue("b"), 2);
+}
+
+TEST_F(BlockedFolder, AFolderThatStaysUnwritableIsRetriedOncePerChangeOrFlush) {
+  ScopedLogCapture capture;
+  {
+    auto prefs = Preferences::openFile(file);
+    prefs->setInteger("n", 1);
+    EXPECT_FALSE(prefs->flush());
+    const std::uint64_t attempts = prefs->writeCount();
+    EXPECT_EQ(attempts, 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // three coalescing periods
+    EXPECT_EQ(prefs->writeCount(), attempts) << "no retry without a change or a flush";
+    EXPECT_FALSE(prefs->flush());
+    EXPECT_EQ(prefs->writeCount(), attempts + 1);
+    EXPECT_FALSE(prefs->flush());
+    EXPECT_EQ(prefs->writeCount(), attempts + 2);
+    EXPECT_EQ(errorCount(capture.sink()), 3u) << "every failed attempt is logged";
+  }
+  EXPECT_EQ(errorCount(capture.sink()), 4u) << "quitting tries once more";
+  EXPECT_FALSE(fs::exists(file));
+}
+
+// Each write makes a file of its own: another process's temporary file in the same
+// folder is never truncated, written or renamed.
+TEST_F(PreferencesFile, AnotherWritersTemporaryFileIsLeftAlone) {
+  const fs::path other = dir.path() / "preferences.json.tmp";
+  writeFile(other, "another process is writing this");
+  auto prefs = Preferences::openFile(path);
+  prefs->setInteger("n", 1);
+  ASSERT_TRUE(prefs->flush());
+  prefs->setInteger("n", 2);
+  ASSERT_TRUE(prefs->flush());
+  EXPECT_EQ(readFile(other), "another process is writing this");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"preferences.json", "preferences.json.tmp"}));
+  EXPECT_EQ(Preferences::openFile(path)->integerValue("n"), 2);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(PreferencesFile, AFailedReplaceLeavesNoTemporaryFile) {
+  ScopedLogCapture capture;
+  auto prefs = Preferences::openFile(path);
+  fs::create_directories(path / "in the way");  // rename cannot replace a folder
+  prefs->setInteger("n", 1);
+  EXPECT_FALSE(prefs->flush());
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"preferences.json"}));
+  EXPECT_TRUE(fs::is_directory(path));
+}
+
 TEST_F(PreferencesFile, ReadsAFileWrittenByHand) {
   writeFile(path, R"({
     "int": 5, "negative": -5, "float": 2.5, "exp": 1e3, "big": 18446744073709551615,
@@ -407,6 +629,62 @@ TEST_F(PreferencesFile, ASecondUnreadableFileNeverReplacesAnEarlierCopy) {
   }
   std::sort(contents.begin(), contents.end());
   EXPECT_EQ(contents, (std::vector<std::string>{"first broken file", "second broken file"}));
+}
+
+// Reading a value nests one call per level: a file deeper than the limit is unreadable,
+// moved aside like any other, and never read.
+TEST_F(PreferencesFile, AFileNestedTooDeeplyIsMovedAside) {
+  auto arrays = [](int levels) {
+    return "{\"cw.speed\": 20, \"deep\": " + std::string(static_cast<std::size_t>(levels), '[') +
+           std::string(static_cast<std::size_t>(levels), ']') + "}";
+  };
+  auto objects = [](int levels) {
+    std::string s = "{\"cw.speed\": 20, \"deep\": ";
+    for (int i = 0; i < levels; ++i) s += "{\"a\": ";
+    s += "1";
+    s += std::string(static_cast<std::size_t>(levels), '}');
+    return s + "}";
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool readable;
+  };
+  const std::vector<Case> cases{
+      {"511 arrays in the top object", arrays(511), true},
+      {"511 objects in the top object", objects(511), true},
+      {"brackets inside texts do not nest", "{\"cw.speed\": 20, \"t\": \"\\\"" + std::string(5000, '[') + "\"}", true},
+      {"512 arrays in the top object", arrays(512), false},
+      {"512 objects in the top object", objects(512), false},
+      {"100000 arrays", arrays(100000), false},
+      {"100000 objects", objects(100000), false},
+      {"100000 arrays at the top", std::string(100000, '[') + std::string(100000, ']'), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir caseDir;
+    const fs::path file = caseDir.path() / "preferences.json";
+    writeFile(file, c.bytes);
+    ScopedLogCapture capture;
+
+    auto prefs = Preferences::openFile(file);
+
+    const auto names = caseDir.names();
+    ASSERT_EQ(names.size(), 1u);
+    if (c.readable) {
+      EXPECT_EQ(names[0], "preferences.json");
+      EXPECT_EQ(prefs->doubleValue("cw.speed"), 20.0);
+      EXPECT_TRUE(capture.sink().records().empty());
+      continue;
+    }
+    EXPECT_TRUE(prefs->keys().empty());
+    EXPECT_EQ(names[0].rfind("preferences.json.corrupt-", 0), 0u) << names[0];
+    EXPECT_EQ(readFile(caseDir.path() / names[0]), c.bytes);
+    const auto records = capture.sink().records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].level, LogLevel::error);
+    EXPECT_NE(records[0].message.find(names[0]), std::string::npos) << records[0].message;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 #include "tests/model/ModelFixture.h"
 
@@ -63,6 +66,181 @@ TEST_F(Settings, DefaultScriptIsSevenLinesWithoutTrailingNewline) {
   EXPECT_EQ(std::count(s.begin(), s.end(), '\n'), 6);
   EXPECT_NE(s.back(), '\n');
   EXPECT_EQ(s.substr(0, s.find('\n')), "Welcome to cuewright!");
+
+  const std::vector<std::string> lines{
+      "Welcome to cuewright!",
+      "",
+      "cuewright is a teleprompter that sits right under your camera.",
+      "You read your script while looking at the lens.",
+      "",
+      "Notch and notchless modes. Eyeline camera preview. Full visual controls.",
+      "Built-in recording up to 4K. Works on any display.",
+  };
+  std::string joined;
+  for (std::size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + lines[i];
+  EXPECT_EQ(s, joined);
+}
+
+// Every persisted setting: the setter writes exactly these keys with these stored forms
+// (the type is part of the form: 28 is stored as the double 28.0), and a fresh model reads
+// the assigned value back.
+TEST_F(Settings, EverySettingIsStoredUnderItsKeyInItsFormAndReadBack) {
+  using Stored = std::vector<std::pair<std::string, PrefValue>>;
+  using Array = PrefValue::Array;
+  struct Case {
+    std::string name;
+    std::function<void(TeleprompterModel&)> assign;
+    Stored stored;
+    std::function<void(const TeleprompterModel&)> readsBack;
+  };
+  const std::string script = "Line one\n\nLine three";
+  std::vector<Case> cases = {
+      {"script", [&](auto& m) { m.setScript(script); }, {{"cw.script", script}},
+       [&](auto& m) { EXPECT_EQ(m.script()(), script); }},
+      {"speed", [](auto& m) { m.setSpeed(33.5); }, {{"cw.speed", 33.5}}, [](auto& m) { EXPECT_EQ(m.speed()(), 33.5); }},
+      {"fontSize", [](auto& m) { m.setFontSize(28); }, {{"cw.fontSize", 28.0}},
+       [](auto& m) { EXPECT_EQ(m.fontSize()(), 28); }},
+      {"fontName", [](auto& m) { m.setFontName("Menlo"); },
+       {{"cw.fontName", "Menlo"}, {"cw.recentFonts", Array{"Menlo"}}},
+       [](auto& m) {
+         EXPECT_EQ(m.fontName()(), "Menlo");
+         EXPECT_EQ(m.recentFontNames()(), std::vector<std::string>{"Menlo"});
+       }},
+      {"lineSpacing", [](auto& m) { m.setLineSpacing(14); }, {{"cw.lineSpacing", 14.0}},
+       [](auto& m) { EXPECT_EQ(m.lineSpacing()(), 14); }},
+      {"sidePadding", [](auto& m) { m.setSidePadding(60); }, {{"cw.sidePadding", 60.0}},
+       [](auto& m) { EXPECT_EQ(m.sidePadding()(), 60); }},
+      {"topFadeSize", [](auto& m) { m.setTopFadeSize(0.3); }, {{"cw.topFadeSize", 0.3}},
+       [](auto& m) { EXPECT_EQ(m.topFadeSize()(), 0.3); }},
+      {"topFadeOpacity", [](auto& m) { m.setTopFadeOpacity(0.5); }, {{"cw.topFadeOpacity", 0.5}},
+       [](auto& m) { EXPECT_EQ(m.topFadeOpacity()(), 0.5); }},
+      {"bottomFadeStart", [](auto& m) { m.setBottomFadeStart(0.7); }, {{"cw.bottomFadeStart", 0.7}},
+       [](auto& m) { EXPECT_EQ(m.bottomFadeStart()(), 0.7); }},
+      {"textColor", [](auto& m) { m.setTextColor({1, 0, 0, 1}); }, {{"cw.textColor", Array{1.0, 0.0, 0.0, 1.0}}},
+       [](auto& m) { EXPECT_EQ(m.textColor()(), (RGBAColor{1, 0, 0, 1})); }},
+      {"opacity", [](auto& m) { m.setOpacity(0.8); }, {{"cw.opacity", 0.8}},
+       [](auto& m) { EXPECT_EQ(m.opacity()(), 0.8); }},
+      {"startDelaySeconds", [](auto& m) { m.setStartDelaySeconds(3); }, {{"cw.startDelaySeconds", 3.0}},
+       [](auto& m) { EXPECT_EQ(m.startDelaySeconds()(), 3); }},
+      {"panelColor", [](auto& m) { m.setPanelColor({0.25, 0.5, 0.75, 0.9}); },
+       {{"cw.panelColor", Array{0.25, 0.5, 0.75, 0.9}}},
+       [](auto& m) { EXPECT_EQ(m.panelColor()(), (RGBAColor{0.25, 0.5, 0.75, 0.9})); }},
+      {"clickThrough", [](auto& m) { m.setClickThrough(true); }, {{"cw.clickThrough", true}},
+       [](auto& m) { EXPECT_TRUE(m.clickThrough()()); }},
+      {"hideFromCapture", [](auto& m) { m.setHideFromCapture(true); }, {{"cw.hideFromCapture", true}},
+       [](auto& m) { EXPECT_TRUE(m.hideFromCapture()()); }},
+      {"eyelineEnabled", [](auto& m) { m.setEyelineEnabled(true); },
+       {{"cw.eyelineEnabled", true}, {"cw.topFadeOpacity", 1.0}},
+       [](auto& m) {
+         EXPECT_TRUE(m.eyelineEnabled()());
+         EXPECT_EQ(m.topFadeOpacity()(), 1.0);
+       }},
+      {"eyelineOpacity", [](auto& m) { m.setEyelineOpacity(0.5); }, {{"cw.eyelineOpacity", 0.5}},
+       [](auto& m) { EXPECT_EQ(m.eyelineOpacity()(), 0.5); }},
+      {"eyelineCameraOpacity", [](auto& m) { m.setEyelineCameraOpacity(0.6); }, {{"cw.eyelineCameraOpacity", 0.6}},
+       [](auto& m) { EXPECT_EQ(m.eyelineCameraOpacity()(), 0.6); }},
+      {"controlPanelsVisible", [](auto& m) { m.setControlPanelsVisible(false); }, {{"cw.controlPanelsVisible", false}},
+       [](auto& m) { EXPECT_FALSE(m.controlPanelsVisible()()); }},
+      {"selectedDisplayID", [](auto& m) { m.setSelectedDisplayID(4294967295u); },
+       {{"cw.selectedDisplayID", std::int64_t{4294967295}}},
+       [](auto& m) { EXPECT_EQ(m.selectedDisplayID()(), 4294967295u); }},
+      {"notchMode", [](auto& m) { m.setNotchMode(true); }, {{"cw.notchMode", true}},
+       [](auto& m) { EXPECT_TRUE(m.notchMode()()); }},
+      {"notchPanelWidth", [](auto& m) { m.setNotchPanelWidth(600); }, {{"cw.notchPanelWidth", 600.0}},
+       [](auto& m) { EXPECT_EQ(m.notchPanelWidth()(), 600); }},
+      {"notchPanelHeight", [](auto& m) { m.setNotchPanelHeight(200); }, {{"cw.notchPanelHeight", 200.0}},
+       [](auto& m) { EXPECT_EQ(m.notchPanelHeight()(), 200); }},
+      {"scrollMode voiceActivated", [](auto& m) { m.setScrollMode(ScrollMode::voiceActivated); },
+       {{"cw.scrollMode", "voiceActivated"}},
+       [](auto& m) { EXPECT_EQ(m.scrollMode()(), ScrollMode::voiceActivated); }},
+      {"scrollMode speechTracked", [](auto& m) { m.setScrollMode(ScrollMode::speechTracked); },
+       {{"cw.scrollMode", "speechTracked"}},
+       [](auto& m) { EXPECT_EQ(m.scrollMode()(), ScrollMode::speechTracked); }},
+      {"vadSensitivity", [](auto& m) { m.setVadSensitivity(40); }, {{"cw.vadSensitivity", 40.0}},
+       [](auto& m) { EXPECT_EQ(m.vadSensitivity()(), 40); }},
+      {"vadHoldDuration", [](auto& m) { m.setVadHoldDuration(1.5); }, {{"cw.vadHoldDuration", 1.5}},
+       [](auto& m) { EXPECT_EQ(m.vadHoldDuration()(), 1.5); }},
+      {"speechLookAhead", [](auto& m) { m.setSpeechLookAhead(12); }, {{"cw.speechLookAhead", 12.0}},
+       [](auto& m) { EXPECT_EQ(m.speechLookAhead()(), 12); }},
+      {"speechSmoothing", [](auto& m) { m.setSpeechSmoothing(80); }, {{"cw.speechSmoothing", 80.0}},
+       [](auto& m) { EXPECT_EQ(m.speechSmoothing()(), 80); }},
+  };
+  const std::vector<std::pair<std::string, CueAction>> actions = {
+      {"playPause", CueAction::playPause}, {"restart", CueAction::restart},
+      {"loadSlot1", CueAction::loadSlot1}, {"loadSlot2", CueAction::loadSlot2},
+      {"loadSlot3", CueAction::loadSlot3}, {"loadSlot4", CueAction::loadSlot4},
+      {"loadSlot5", CueAction::loadSlot5}, {"reverse", CueAction::reverse},
+      {"forward", CueAction::forward},     {"virtualCamera", CueAction::virtualCamera},
+      {"record", CueAction::record},
+  };
+  for (const auto& [name, a] : actions) {
+    const CueWrightShortcut shortcut{45, 0x80000};  // option-N, no action's default
+    cases.push_back({"shortcut " + name, [a = a, shortcut](auto& m) { m.setShortcut(a, shortcut); },
+                     {{"cw.shortcut." + name, 45}, {"cw.shortcut." + name + ".mods", 0x80000}},
+                     [a = a, shortcut](auto& m) { EXPECT_EQ(m.shortcut(a)(), shortcut); }});
+    cases.push_back({"midi " + name, [a = a](auto& m) { m.setMidiBinding(a, 60); }, {{"cw.midi." + name, 60}},
+                     [a = a](auto& m) { EXPECT_EQ(m.midiBinding(a)(), 60); }});
+  }
+  for (int slot = 1; slot <= 5; ++slot) {
+    const std::string text = "Slot " + std::to_string(slot) + " text";
+    cases.push_back({"scriptSlot." + std::to_string(slot),
+                     [slot, text](auto& m) {
+                       m.setSlotText(text, slot - 1);
+                       m.saveSlot(slot - 1);
+                     },
+                     {{"cw.scriptSlot." + std::to_string(slot), text}, {"cw.script", text}},
+                     [slot, text](auto& m) {
+                       EXPECT_EQ(m.slotText(slot - 1), text);
+                       EXPECT_EQ(m.script()(), text);
+                     }});
+  }
+  EXPECT_EQ(cases.size(), 29u + 22u + 5u);
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    prefs = Preferences::inMemory();
+    c.assign(*make());
+    std::vector<std::string> expectedKeys{"cw.notchAutoDetectApplied"};
+    for (const auto& [key, value] : c.stored) {
+      expectedKeys.push_back(key);
+      auto got = prefs->object(key);
+      ASSERT_NE(got, nullptr) << key;
+      EXPECT_EQ(*got, value) << key;
+    }
+    std::sort(expectedKeys.begin(), expectedKeys.end());
+    EXPECT_EQ(prefs->keys(), expectedKeys) << "no other key is written";
+    c.readsBack(*make());
+  }
+}
+
+// The first-launch flag is read as the macOS store's boolForKey: reads it: a stored 2 or
+// "YES" is a later launch, not a first one.
+TEST_F(Settings, FirstLaunchFlagIsReadLikeBoolForKey) {
+  struct Case {
+    const char* name;
+    std::optional<PrefValue> stored;
+    bool firstLaunch;
+  };
+  const std::vector<Case> cases = {
+      {"absent", std::nullopt, true},      {"true", true, false},         {"false", false, true},
+      {"the number 1", 1, false},          {"the number 2", 2, false},    {"the number 0", 0, true},
+      {"the number 0.5", 0.5, false},      {"the text YES", "YES", false}, {"the text true", "true", false},
+      {"the text 1", "1", false},          {"the text NO", "NO", true},   {"the text 0", "0", true},
+      {"a list", PrefValue::Array{true}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    prefs = Preferences::inMemory();
+    prefs->setBool("cw.notchMode", true);  // no screen: a first launch detects false
+    if (c.stored) prefs->set("cw.notchAutoDetectApplied", *c.stored);
+    auto m = make();
+    EXPECT_EQ(m->notchMode()(), !c.firstLaunch);
+    if (c.firstLaunch) {
+      EXPECT_EQ(*prefs->object("cw.notchAutoDetectApplied"), PrefValue(true));
+    } else {
+      EXPECT_EQ(*prefs->object("cw.notchAutoDetectApplied"), *c.stored) << "a later launch writes nothing";
+    }
+  }
 }
 
 // Stored values of another type read as the default; the stored value stays.
