@@ -18,6 +18,7 @@ namespace cw {
 namespace {
 constexpr const char* kSelfTestFailed = "Self-test failed \u2014 check firewall";
 constexpr const char* kSelfTestTimedOut = "Self-test timed out \u2014 check firewall";
+constexpr const char* kKeyFailed = "Failed to generate the access key";
 
 std::string bindFailure(std::uint16_t port) { return "Failed to bind port " + std::to_string(port); }
 }  // namespace
@@ -67,11 +68,15 @@ void TeleprompterRemoteServer::start() {
   accessKey_.clear();
   postStatus(ServerStatus::starting());
 
-  const std::optional<std::string> key = makeRemoteAccessKey();
+  const std::optional<std::string> key = options_.makeAccessKey ? options_.makeAccessKey() : std::nullopt;
+  if (!key) {
+    log_.error("No random source for the access key");
+    postStatus(ServerStatus::error(kKeyFailed));
+    return;
+  }
   std::string error;
-  std::shared_ptr<TcpListener> listener = (key && poller_) ? TcpListener::create(poller_, &error) : nullptr;
+  std::shared_ptr<TcpListener> listener = poller_ ? TcpListener::create(poller_, &error) : nullptr;
   if (!listener) {
-    if (!key) log_.error("No random source for the access key");
     postStatus(ServerStatus::error(bindFailure(port_)));
     return;
   }

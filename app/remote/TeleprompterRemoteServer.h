@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/remote/RemoteAccessKey.h"
 #include "app/remote/RemoteServerLink.h"
 #include "app/remote/ServerStatus.h"
 #include "app/remote/WSClientConnection.h"
@@ -59,6 +60,8 @@ struct RemoteServerOptions {
   Duration requestHeadTimeout = std::chrono::seconds(10);
   // No pong within this time after the self-test began: the time-out error.
   Duration selfTestTimeout = std::chrono::seconds(5);
+  // Makes each start's access key; none when the system has no random bytes to give.
+  std::function<std::optional<std::string>()> makeAccessKey = makeRemoteAccessKey;
   // Where the self-test connects; none: the listening port. Tests point it elsewhere.
   std::optional<std::uint16_t> selfTestPort;
   std::size_t maxRequestHeadBytes = HttpRequestReader::kDefaultMaxHeadBytes;

@@ -127,6 +127,26 @@ TEST_F(TeleprompterRemoteServerTest, APortHeldByAnotherProgramGivesTheListenerEr
   EXPECT_EQ(port(), server->port());
 }
 
+TEST_F(TeleprompterRemoteServerTest, AKeyThatCannotBeMadeIsReportedAsSuchAndStartCanTryAgain) {
+  RemoteServerOptions o = loopbackOptions();
+  int attempts = 0;
+  o.makeAccessKey = [&attempts]() -> std::optional<std::string> {
+    if (++attempts == 1) return std::nullopt;
+    return makeRemoteAccessKey();
+  };
+  makeServer(o);
+  server->start();
+  ASSERT_TRUE(main.runUntil([&] { return server->status()().kind == ServerStatus::Kind::error; }));
+  EXPECT_EQ(server->status()(), ServerStatus::error("Failed to generate the access key"));
+  EXPECT_TRUE(logs.sink().contains("No random source for the access key"));
+  EXPECT_EQ(server->serverURL()(), std::nullopt);
+  EXPECT_EQ(server->accessKey(), "");
+  EXPECT_EQ(server->listeningPort(), 0);
+
+  startAndWaitUntilReady();
+  EXPECT_EQ(attempts, 2);
+}
+
 TEST_F(TeleprompterRemoteServerTest, ASelfTestThatCannotConnectFails) {
   RemoteServerOptions o = loopbackOptions();
   o.selfTestPort = freePort();  // nobody listens there
