@@ -80,9 +80,16 @@ void TcpConnection::start(Events events) {
   afterIo();
 }
 
-void TcpConnection::write(std::string_view bytes) {
-  if (closed_ || closing_ || bytes.empty()) return;
+void TcpConnection::write(std::string_view bytes) { write(bytes, nullptr); }
+
+void TcpConnection::write(std::string_view bytes, std::function<void(bool written)> done) {
+  if (closed_ || closing_) {
+    if (done) poller_->queue().post([done = std::move(done)] { done(false); });
+    return;
+  }
   out_.append(bytes);
+  queuedTotal_ += bytes.size();
+  if (done) pendingWrites_.push_back({queuedTotal_, std::move(done)});
   if (!started_ || connecting_) return;  // sent once the socket is ready
   flush();
   if (!closed_) afterIo();
@@ -160,6 +167,7 @@ void TcpConnection::flush() {
     const ssize_t n = ::send(fd_, out_.data() + outOffset_, out_.size() - outOffset_, MSG_NOSIGNAL);
     if (n > 0) {
       outOffset_ += static_cast<std::size_t>(n);
+      sentTotal_ += static_cast<std::uint64_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -173,6 +181,15 @@ void TcpConnection::flush() {
   } else if (outOffset_ > kCompactAfterBytes) {
     out_.erase(0, outOffset_);
     outOffset_ = 0;
+  }
+  reportWritten();
+}
+
+void TcpConnection::reportWritten() {
+  // Posted, so a completion may write, close or release the connection freely.
+  while (!pendingWrites_.empty() && pendingWrites_.front().end <= sentTotal_) {
+    poller_->queue().post([done = std::move(pendingWrites_.front().done)] { done(true); });
+    pendingWrites_.pop_front();
   }
 }
 
@@ -219,6 +236,11 @@ void TcpConnection::closeNow() {
   closing_ = true;
   out_.clear();
   outOffset_ = 0;
+  // Before `closed`, which comes from a later turn.
+  for (PendingWrite& pending : pendingWrites_) {
+    poller_->queue().post([done = std::move(pending.done)] { done(false); });
+  }
+  pendingWrites_.clear();
   // The events are dropped from a later turn of the queue: an event handler may be running
   // right now, and its own function must outlive it.
   poller_->queue().post([self = shared_from_this()] {
