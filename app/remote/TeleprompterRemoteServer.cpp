@@ -19,6 +19,8 @@ namespace {
 constexpr const char* kSelfTestFailed = "Self-test failed \u2014 check firewall";
 constexpr const char* kSelfTestTimedOut = "Self-test timed out \u2014 check firewall";
 constexpr const char* kKeyFailed = "Failed to generate the access key";
+// Two bytes, an 8-byte length and a 4-byte mask.
+constexpr std::size_t kLargestFrameHeaderBytes = 14;
 
 std::string bindFailure(std::uint16_t port) { return "Failed to bind port " + std::to_string(port); }
 }  // namespace
@@ -195,6 +197,10 @@ void TeleprompterRemoteServer::closeEverything() {
     if (auto it = open_.find(id); it != open_.end()) it->second->cancel();
   }
   pending_.clear();
+  for (auto& [id, early] : upgrading_) {
+    if (auto it = open_.find(id); it != open_.end()) it->second->cancel();
+  }
+  upgrading_.clear();
   for (auto& [id, client] : upgraded_) client->close();
   upgraded_.clear();
 }
@@ -272,6 +278,16 @@ void TeleprompterRemoteServer::readRequest(std::uint64_t id, std::span<const std
     client->second->receive(bytes);
     return;
   }
+  if (auto early = upgrading_.find(id); early != upgrading_.end()) {
+    // At most one largest frame may wait for the handshake to be written.
+    if (early->second.size() + bytes.size() > options_.maxPayloadBytes + kLargestFrameHeaderBytes) {
+      upgrading_.erase(early);
+      open_.at(id)->cancel();
+      return;
+    }
+    early->second.insert(early->second.end(), bytes.begin(), bytes.end());
+    return;
+  }
   const auto it = pending_.find(id);
   if (it == pending_.end()) return;
   HttpRequestReader& reader = it->second.reader;
@@ -313,11 +329,27 @@ void TeleprompterRemoteServer::handleHTTPRequest(std::uint64_t id, std::string_v
         connection.cancel();
         return;
       }
-      connection.write(*response);
-      attachClient(id, rest);
+      // The phone is attached once the system has taken the whole 101 response; what it
+      // sends meanwhile waits for its client.
+      upgrading_.emplace(id, std::vector<std::uint8_t>(rest.begin(), rest.end()));
+      connection.write(*response, [this, id](bool written) { handshakeWritten(id, written); });
       return;
     }
   }
+}
+
+void TeleprompterRemoteServer::handshakeWritten(std::uint64_t id, bool written) {
+  const auto it = upgrading_.find(id);
+  if (it == upgrading_.end()) return;  // closed meanwhile, or by a stop
+  const std::vector<std::uint8_t> early = std::move(it->second);
+  upgrading_.erase(it);
+  const auto open = open_.find(id);
+  if (open == open_.end()) return;
+  if (!written || !open->second->isOpen()) {
+    open->second->cancel();  // no client for a phone that never got its 101
+    return;
+  }
+  attachClient(id, early);
 }
 
 void TeleprompterRemoteServer::attachClient(std::uint64_t id, std::span<const std::uint8_t> rest) {
@@ -339,6 +371,10 @@ void TeleprompterRemoteServer::connectionEnded(std::uint64_t id) {
     client->second->connectionEnded();
     return;
   }
+  if (upgrading_.erase(id) != 0) {
+    open_.at(id)->cancel();  // gone before its handshake was written
+    return;
+  }
   if (auto it = pending_.find(id); it != pending_.end()) {
     // The stream ended inside the request head.
     if (it->second.deadline) it->second.deadline->cancel();
@@ -356,6 +392,7 @@ void TeleprompterRemoteServer::connectionClosed(std::uint64_t id) {
     client->second->connectionEnded();  // a failed connection ends the client too
     upgraded_.erase(client);
   }
+  upgrading_.erase(id);
   open_.erase(id);
 }
 

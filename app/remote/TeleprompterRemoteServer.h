@@ -29,6 +29,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/remote/RemoteAccessKey.h"
 #include "app/remote/RemoteServerLink.h"
@@ -135,6 +136,7 @@ class TeleprompterRemoteServer final : public ObservableObject, public RemoteSer
   void accept(std::uint64_t generation, std::shared_ptr<TcpConnection> connection);
   void readRequest(std::uint64_t id, std::span<const std::uint8_t> bytes);
   void handleHTTPRequest(std::uint64_t id, std::string_view request, std::span<const std::uint8_t> rest);
+  void handshakeWritten(std::uint64_t id, bool written);
   void attachClient(std::uint64_t id, std::span<const std::uint8_t> rest);
   void connectionEnded(std::uint64_t id);
   void connectionClosed(std::uint64_t id);
@@ -174,6 +176,7 @@ class TeleprompterRemoteServer final : public ObservableObject, public RemoteSer
   std::uint64_t nextConnectionID_ = 1;
   std::map<std::uint64_t, std::shared_ptr<TcpConnection>> open_;  // until each one's `closed`
   std::map<std::uint64_t, PendingRequest> pending_;                // reading the request head
+  std::map<std::uint64_t, std::vector<std::uint8_t>> upgrading_;   // 101 not yet written; bytes behind it
   std::map<std::uint64_t, std::shared_ptr<WSClientConnection>> upgraded_;
 
   std::shared_ptr<SocketPoller> poller_;
