@@ -21,17 +21,26 @@ void makeNonBlocking(int fd) {
   const int flags = ::fcntl(fd, F_GETFL, 0);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
+
+std::string peerAddressOf(int fd) {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sin_family != AF_INET) return {};
+  char text[INET_ADDRSTRLEN] = {};
+  if (!::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text)) return {};
+  return text;
+}
 }  // namespace
 
 std::shared_ptr<TcpConnection> TcpConnection::adopt(std::shared_ptr<SocketPoller> poller, int fd) {
   makeNonBlocking(fd);
-  return std::shared_ptr<TcpConnection>(new TcpConnection(std::move(poller), fd, false, 0));
+  return std::shared_ptr<TcpConnection>(new TcpConnection(std::move(poller), fd, false, 0, peerAddressOf(fd)));
 }
 
 std::shared_ptr<TcpConnection> TcpConnection::connect(std::shared_ptr<SocketPoller> poller,
                                                       const std::string& ipv4Address, std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::shared_ptr<TcpConnection>(new TcpConnection(std::move(poller), -1, false, errno));
+  if (fd < 0) return std::shared_ptr<TcpConnection>(new TcpConnection(std::move(poller), -1, false, errno, ipv4Address));
   const int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   sockaddr_in address{};
@@ -44,11 +53,16 @@ std::shared_ptr<TcpConnection> TcpConnection::connect(std::shared_ptr<SocketPoll
              errno != EINPROGRESS) {
     error = errno;
   }
-  return std::shared_ptr<TcpConnection>(new TcpConnection(std::move(poller), fd, error == 0, error));
+  return std::shared_ptr<TcpConnection>(new TcpConnection(std::move(poller), fd, error == 0, error, ipv4Address));
 }
 
-TcpConnection::TcpConnection(std::shared_ptr<SocketPoller> poller, int fd, bool connecting, int connectError)
-    : poller_(std::move(poller)), fd_(fd), connecting_(connecting), connectError_(connectError) {}
+TcpConnection::TcpConnection(std::shared_ptr<SocketPoller> poller, int fd, bool connecting, int connectError,
+                             std::string peerAddress)
+    : poller_(std::move(poller)),
+      fd_(fd),
+      peerAddress_(std::move(peerAddress)),
+      connecting_(connecting),
+      connectError_(connectError) {}
 
 TcpConnection::~TcpConnection() {
   if (closeTimer_) closeTimer_->cancel();

@@ -71,13 +71,17 @@ class TcpConnection final : public PollTarget, public std::enable_shared_from_th
   // Queue thread; never blocks. Closes the socket now; unsent output is dropped.
   void cancel();
 
+  // Any thread: the peer's IPv4 address in dotted form ("192.168.1.20"); empty when unknown.
+  [[nodiscard]] const std::string& peerAddress() const { return peerAddress_; }
+
   // Queue thread.
   [[nodiscard]] std::size_t unsentBytes() const { return out_.size() - outOffset_; }
   [[nodiscard]] bool isOpen() const { return !closed_; }
   [[nodiscard]] bool isClosing() const { return closing_; }
 
  private:
-  TcpConnection(std::shared_ptr<SocketPoller> poller, int fd, bool connecting, int connectError);
+  TcpConnection(std::shared_ptr<SocketPoller> poller, int fd, bool connecting, int connectError,
+                std::string peerAddress);
 
   void handlePollEvents(std::uint32_t events) override;
   void finishConnect();
@@ -90,6 +94,7 @@ class TcpConnection final : public PollTarget, public std::enable_shared_from_th
 
   std::shared_ptr<SocketPoller> poller_;
   int fd_;
+  const std::string peerAddress_;
   std::uint64_t token_ = 0;
   Events events_;
   bool started_ = false;

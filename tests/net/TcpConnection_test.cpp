@@ -34,6 +34,15 @@ TEST_F(TcpConnectionTest, BytesGoBothWays) {
   ::close(fd);
 }
 
+TEST_F(TcpConnectionTest, ConnectionsKnowTheirPeersAddress) {
+  const std::uint16_t port = listen([this](std::shared_ptr<TcpConnection> c) { signals.note("peer " + c->peerAddress()); });
+  const int fd = connectTo(port);
+  EXPECT_TRUE(signals.waitFor("peer 127.0.0.1"));
+  ::close(fd);
+  queue.post([&] { EXPECT_EQ(TcpConnection::connect(poller, "127.0.0.1", port)->peerAddress(), "127.0.0.1"); });
+  queue.sync();
+}
+
 TEST_F(TcpConnectionTest, OutputLargerThanTheSocketTakesArrivesWholeAndInOrder) {
   const std::string big = pattern(8 * 1024 * 1024);
   std::atomic<std::size_t> unsentRightAfterWrite{0};
