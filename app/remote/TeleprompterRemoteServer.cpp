@@ -35,7 +35,8 @@ TeleprompterRemoteServer::TeleprompterRemoteServer(Scheduler& mainQueue, std::ui
       log_(kAppLogSubsystem, "RemoteServer"),
       status_(*this, ServerStatus::stopped()),
       connectedCount_(*this, 0),
-      serverURL_(*this, std::nullopt) {
+      serverURL_(*this, std::nullopt),
+      slots_(options_.connectionLimits) {
   queue_ = std::make_unique<SerialQueue>(kQueueLabel);
   std::string error;
   poller_ = SocketPoller::create(*queue_, &error);
@@ -256,11 +257,17 @@ void TeleprompterRemoteServer::runSelfTest(std::uint64_t generation, std::uint16
 }
 
 void TeleprompterRemoteServer::accept(std::uint64_t generation, std::shared_ptr<TcpConnection> connection) {
-  if (generation != queueGeneration_ || open_.size() >= options_.maxConnections) {
+  if (generation != queueGeneration_) {
     connection->cancel();
     return;
   }
   const std::uint64_t id = nextConnectionID_++;
+  const ConnectionSlots::Admission admission = slots_.admit(id, connection->peerAddress());
+  for (const std::uint64_t old : admission.pushedOut) pushOut(old);
+  if (!admission.admitted) {
+    connection->cancel();
+    return;
+  }
   open_.emplace(id, connection);
   PendingRequest& request = pending_.emplace(id, PendingRequest{HttpRequestReader(options_.maxRequestHeadBytes), nullptr})
                                 .first->second;
@@ -309,6 +316,9 @@ void TeleprompterRemoteServer::handleHTTPRequest(std::uint64_t id, std::string_v
                                                  std::span<const std::uint8_t> rest) {
   TcpConnection& connection = *open_.at(id);
   const RemoteRequest answer = classifyRemoteRequest(request, policy_);
+  if (answer.action == RemoteRequestAction::servePage || answer.action == RemoteRequestAction::upgrade) {
+    slots_.showedKey(id);  // both need the right key
+  }
   switch (answer.action) {
     case RemoteRequestAction::servePage:
       connection.write(remotePageResponse(remotePage));
@@ -394,6 +404,16 @@ void TeleprompterRemoteServer::connectionClosed(std::uint64_t id) {
   }
   upgrading_.erase(id);
   open_.erase(id);
+  slots_.release(id);
+}
+
+void TeleprompterRemoteServer::pushOut(std::uint64_t id) {
+  // A connection that never showed the key: reading its head, or answered and closing.
+  if (auto it = pending_.find(id); it != pending_.end()) {
+    if (it->second.deadline) it->second.deadline->cancel();
+    pending_.erase(it);
+  }
+  if (auto it = open_.find(id); it != open_.end()) it->second->cancel();
 }
 
 }  // namespace cw

@@ -11,8 +11,9 @@
 //
 // Every start makes a new access key; the page and the upgrade need it as `key`, and a Host
 // or Origin of another site is refused. Limits (RemoteServerOptions): a request head of 16 KiB
-// within 10 s, frames of 64 KiB, 256 KiB unsent per phone, 32 connections; exceeding one
-// closes that connection only.
+// within 10 s, frames of 64 KiB, 256 KiB unsent per phone; exceeding one closes that
+// connection only. 32 connections, of which one host without the key holds at most 8 and
+// connections without the key never the last 4; a newcomer pushes out the oldest of those.
 //
 // Threads: start, stop, broadcast, the published fields, the registry and both callbacks
 // belong to the main queue; sockets, parsing and framing run on the server's own queue
@@ -31,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/remote/ConnectionSlots.h"
 #include "app/remote/RemoteAccessKey.h"
 #include "app/remote/RemoteServerLink.h"
 #include "app/remote/ServerStatus.h"
@@ -68,8 +70,8 @@ struct RemoteServerOptions {
   std::size_t maxRequestHeadBytes = HttpRequestReader::kDefaultMaxHeadBytes;
   std::size_t maxPayloadBytes = WSClientConnection::kDefaultMaxPayloadBytes;
   std::size_t maxUnsentBytes = WSClientConnection::kDefaultMaxUnsentBytes;
-  // Open connections at once, upgraded or not; one more is closed at once.
-  std::size_t maxConnections = 32;
+  // How many connections, and whose, are kept (see ConnectionSlots).
+  ConnectionLimits connectionLimits{};
 };
 
 class TeleprompterRemoteServer final : public ObservableObject, public RemoteServerLink {
@@ -140,6 +142,7 @@ class TeleprompterRemoteServer final : public ObservableObject, public RemoteSer
   void attachClient(std::uint64_t id, std::span<const std::uint8_t> rest);
   void connectionEnded(std::uint64_t id);
   void connectionClosed(std::uint64_t id);
+  void pushOut(std::uint64_t id);
   [[nodiscard]] std::optional<std::string> localIPAddress() const;
 
   Scheduler& main_;
@@ -175,6 +178,7 @@ class TeleprompterRemoteServer final : public ObservableObject, public RemoteSer
   std::shared_ptr<RemoteSelfTest> selfTest_;
   std::uint64_t nextConnectionID_ = 1;
   std::map<std::uint64_t, std::shared_ptr<TcpConnection>> open_;  // until each one's `closed`
+  ConnectionSlots slots_;                                          // the same, while they count
   std::map<std::uint64_t, PendingRequest> pending_;                // reading the request head
   std::map<std::uint64_t, std::vector<std::uint8_t>> upgrading_;   // 101 not yet written; bytes behind it
   std::map<std::uint64_t, std::shared_ptr<WSClientConnection>> upgraded_;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/remote/ConnectionSlots.h"
 #include "app/remote/TeleprompterRemoteServer.h"
 #include "tests/remote/detail/RemoteServerFixture.h"
 
@@ -90,24 +91,46 @@ TEST_F(TeleprompterRemoteServerLimitsTest, AHeadOverSixteenKilobytesIsClosedWith
   EXPECT_TRUE(httpExchange(port(), fits).starts_with("HTTP/1.1 200 OK\r\n"));
 }
 
-TEST_F(TeleprompterRemoteServerLimitsTest, TheThirtyThirdConnectionIsClosedAtOnce) {
+TEST_F(TeleprompterRemoteServerLimitsTest, AHostHoldingIdleConnectionsKeepsOnlyEightAndNeverLocksAPhoneOut) {
   makeServer();
   startAndWaitUntilReady();
-  auto phone = connectPhone();
   main.runFor(milliseconds(20));  // the self-test's connection finishes its close
+  const std::size_t perPeer = ConnectionLimits::kMaxWithoutKeyPerPeer;
   std::vector<std::unique_ptr<WebSocketTestClient>> idle;
-  for (int i = 1; i < 32; ++i) {
+  for (std::size_t i = 0; i < 40; ++i) {  // more than all 32 slots, from the phones' own address
     idle.push_back(std::make_unique<WebSocketTestClient>());
     ASSERT_TRUE(idle.back()->connect(port()));
   }
+  const auto stillOpen = [&] {
+    std::size_t open = 0;
+    for (auto& c : idle) open += !c->peerClosed();
+    return open;
+  };
+  ASSERT_TRUE(main.runUntil([&] { return stillOpen() == perPeer; })) << stillOpen() << " still open";
+  for (std::size_t i = idle.size() - perPeer; i < idle.size(); ++i) EXPECT_FALSE(idle[i]->peerClosed()) << "the newest stay";
+
+  auto phone = connectPhone();  // its connection, without the key at first, pushes out the oldest
+  expectStillServed(*phone, 12);
+  EXPECT_TRUE(main.runUntil([&] { return stillOpen() == perPeer - 1; }));
+  EXPECT_EQ(server->connectedCount()(), 1);
+}
+
+TEST_F(TeleprompterRemoteServerLimitsTest, WithThirtyTwoPhonesConnectedTheNextConnectionIsClosedAtOnce) {
+  makeServer();
+  startAndWaitUntilReady();
+  main.runFor(milliseconds(20));  // the self-test's connection finishes its close
+  std::vector<std::unique_ptr<WebSocketTestClient>> phones;
+  for (std::size_t i = 0; i < ConnectionLimits::kMaxConnections; ++i) phones.push_back(connectPhone());
+  ASSERT_EQ(server->connectedCount()(), static_cast<int>(ConnectionLimits::kMaxConnections));
   WebSocketTestClient extra;
   ASSERT_TRUE(extra.connect(port()));  // the system accepts it; the server closes it
   EXPECT_TRUE(waitUntilClosed(extra));
-  for (auto& c : idle) EXPECT_FALSE(c->peerClosed());
-  expectStillServed(*phone, 7);
+  for (auto& phone : phones) EXPECT_FALSE(phone->peerClosed());
+  expectStillServed(*phones.back(), 7);
 
-  idle.front()->close();  // one leaves: there is room again
-  main.runFor(milliseconds(50));
+  phones.front()->close();  // one leaves: there is room again
+  ASSERT_TRUE(main.runUntil([&] { return server->connectedCount()() == static_cast<int>(phones.size()) - 1; }));
+  main.runFor(milliseconds(20));
   EXPECT_TRUE(httpExchange(port(), pageRequest("/remote?key=" + server->accessKey())).starts_with("HTTP/1.1 200 OK\r\n"));
 }
 

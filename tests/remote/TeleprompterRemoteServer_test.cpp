@@ -314,6 +314,24 @@ TEST_F(TeleprompterRemoteServerTest, APhoneWhoseHandshakeResponseCannotBeWritten
   EXPECT_EQ(connectedCalls, 1) << "only the self-test's client";
 }
 
+TEST_F(TeleprompterRemoteServerTest, TheSelfTestGetsInPastIdleConnectionsThatFillEverySlot) {
+  HeldInterfaces held;
+  RemoteServerOptions o = loopbackOptions();
+  o.interfaces = &held;
+  const std::uint16_t fixedPort = freePort();
+  makeServer(o, fixedPort);
+  server->start();
+  ASSERT_TRUE(held.waitUntilAsked());  // listening; the self-test has not connected yet
+  std::vector<std::unique_ptr<WebSocketTestClient>> idle;
+  for (int i = 0; i < 40; ++i) {  // more than all 32 slots, waiting to be accepted first
+    idle.push_back(std::make_unique<WebSocketTestClient>());
+    ASSERT_TRUE(idle.back()->connect(fixedPort));
+  }
+  held.release();
+  startAndWaitUntilReady();
+  EXPECT_TRUE(logs.sink().contains("Self-test passed"));
+}
+
 TEST_F(TeleprompterRemoteServerTest, MalformedMessagesAreLoggedAndIgnored) {
   makeServer();
   std::vector<RemoteCommand> commands;
