@@ -1,5 +1,6 @@
 #include "app/remote/TeleprompterRemoteServer.h"
 
+#include "app/remote/CommandRateLimiter.h"
 #include "app/remote/LocalAddress.h"
 #include "app/remote/RemoteAccessKey.h"
 #include "app/remote/RemotePage.h"
@@ -30,6 +31,7 @@ TeleprompterRemoteServer::TeleprompterRemoteServer(Scheduler& mainQueue, std::ui
     : main_(mainQueue),
       port_(port),
       options_(std::move(options)),
+      clock_(options_.clock ? *options_.clock : steadyClock_),
       ownInterfaces_(options_.interfaces ? nullptr : std::make_unique<SystemNetworkInterfaceProvider>()),
       interfaces_(options_.interfaces ? options_.interfaces : ownInterfaces_.get()),
       log_(kAppLogSubsystem, "RemoteServer"),
@@ -365,7 +367,14 @@ void TeleprompterRemoteServer::handshakeWritten(std::uint64_t id, bool written) 
 void TeleprompterRemoteServer::attachClient(std::uint64_t id, std::span<const std::uint8_t> rest) {
   const std::uint64_t generation = queueGeneration_;
   auto client = std::make_shared<WSClientConnection>(id, open_.at(id), options_.maxPayloadBytes, options_.maxUnsentBytes);
-  client->onText = [this, generation, id](std::string text) {
+  // Each phone's commands are limited here, before any of them reaches the main queue.
+  client->onText = [this, generation, id, limiter = CommandRateLimiter()](std::string text) mutable {
+    const CommandRateLimiter::Verdict verdict = limiter.admit(clock_.now());
+    if (verdict.dropsToReport > 0) {
+      log_.info(logFormat("Dropped %zu commands from phone %llu: more than %d a second", verdict.dropsToReport,
+                          static_cast<unsigned long long>(id), static_cast<int>(CommandRateLimiter::kCommandsPerSecond)));
+    }
+    if (!verdict.admitted) return;
     onMain([this, generation, id, text = std::move(text)] { clientText(generation, id, text); });
   };
   client->onClose = [this, generation, id] { onMain([this, generation, id] { removeClient(generation, id); }); };

@@ -59,6 +59,8 @@ struct RemoteServerOptions {
   std::string bindAddress = "0.0.0.0";
   // The interface list for the URL's address; null: the system's.
   const NetworkInterfaceProvider* interfaces = nullptr;
+  // The time for each phone's command budget; null: the steady clock.
+  const Clock* clock = nullptr;
   // A connection must deliver its whole request head within this time.
   Duration requestHeadTimeout = std::chrono::seconds(10);
   // No pong within this time after the self-test began: the time-out error.
@@ -148,6 +150,8 @@ class TeleprompterRemoteServer final : public ObservableObject, public RemoteSer
   Scheduler& main_;
   const std::uint16_t port_;
   const RemoteServerOptions options_;
+  SteadyClock steadyClock_;
+  const Clock& clock_;
   std::unique_ptr<NetworkInterfaceProvider> ownInterfaces_;
   const NetworkInterfaceProvider* interfaces_;
   Logger log_;

@@ -4,8 +4,10 @@
 
 #include <vector>
 
+#include "app/remote/CommandRateLimiter.h"
 #include "app/remote/ConnectionSlots.h"
 #include "app/remote/TeleprompterRemoteServer.h"
+#include "platform/foundation/VirtualScheduler.h"
 #include "tests/remote/detail/RemoteServerFixture.h"
 
 namespace cw::test {
@@ -154,6 +156,56 @@ TEST_F(TeleprompterRemoteServerLimitsTest, APhoneThatStopsReadingIsClosedOnceIts
   }
   EXPECT_TRUE(main.runUntil([&] { return server->connectedCount()() == 1; })) << batches << " batches";
   expectStillServed(*steady, 9);
+}
+
+TEST_F(TeleprompterRemoteServerLimitsTest, APhoneThatFloodsCommandsGetsItsBudgetAndTheOtherPhonesKeepTheirState) {
+  VirtualScheduler clock;  // only its time is used: frozen unless the test moves it
+  RemoteServerOptions o = loopbackOptions();
+  o.clock = &clock;
+  makeServer(o);
+  startAndWaitUntilReady();
+  std::size_t commands = 0;
+  double speed = 1;
+  server->onCommand = [&](const RemoteCommand&) {
+    ++commands;
+    server->broadcast(someState(++speed));  // as the wiring pushes the state after each command
+  };
+  auto steady = connectPhone();
+  auto flooder = connectPhone();
+  const auto flood = [&](std::size_t count) {
+    std::string burst;
+    for (std::size_t i = 0; i < count; ++i) burst += WebSocketTestClient::frame(0x1, R"({"type":"togglePlay"})");
+    flooder->sendRaw(burst);
+    // A ping behind the burst: once its pong is back, the server has read all of it.
+    flooder->sendFrame(0x9, "end");
+    for (;;) {
+      const auto message = nextMessage(*flooder);
+      if (!message || (message->opcode == 0xA && message->payload == "end")) break;
+    }
+    main.runFor(milliseconds(50));
+  };
+  const auto dropLines = [&] {
+    std::size_t n = 0;
+    for (const LogRecord& r : logs.sink().records()) n += r.message.find("Dropped") != std::string::npos;
+    return n;
+  };
+
+  flood(2000);
+  const auto burst = static_cast<std::size_t>(CommandRateLimiter::kBurst);
+  EXPECT_EQ(commands, burst);
+  EXPECT_EQ(dropLines(), 1u);
+  EXPECT_EQ(server->connectedCount()(), 2) << "dropping is no reason to disconnect";
+  server->broadcast(someState(1000));
+  std::optional<WebSocketTestClient::Message> latest;
+  while ((latest = nextMessage(*steady)) && latest->payload.find("\"speed\":1000") == std::string::npos) {
+  }
+  EXPECT_TRUE(latest) << "the other phone still gets the state";
+
+  clock.advance(std::chrono::seconds(1));  // a second's budget comes back, and one more report
+  flood(200);
+  EXPECT_EQ(commands, burst + burst);
+  EXPECT_EQ(dropLines(), 2u);
+  EXPECT_FALSE(steady->peerClosed());
 }
 
 TEST_F(TeleprompterRemoteServerLimitsTest, FramesRightBehindTheUpgradeRequestAreRead) {
