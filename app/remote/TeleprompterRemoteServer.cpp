@@ -1,5 +1,6 @@
 #include "app/remote/TeleprompterRemoteServer.h"
 
+#include "app/remote/CommandRateLimiter.h"
 #include "app/remote/LocalAddress.h"
 #include "app/remote/RemoteAccessKey.h"
 #include "app/remote/RemotePage.h"
@@ -18,6 +19,9 @@ namespace cw {
 namespace {
 constexpr const char* kSelfTestFailed = "Self-test failed \u2014 check firewall";
 constexpr const char* kSelfTestTimedOut = "Self-test timed out \u2014 check firewall";
+constexpr const char* kKeyFailed = "Failed to generate the access key";
+// Two bytes, an 8-byte length and a 4-byte mask.
+constexpr std::size_t kLargestFrameHeaderBytes = 14;
 
 std::string bindFailure(std::uint16_t port) { return "Failed to bind port " + std::to_string(port); }
 }  // namespace
@@ -27,12 +31,14 @@ TeleprompterRemoteServer::TeleprompterRemoteServer(Scheduler& mainQueue, std::ui
     : main_(mainQueue),
       port_(port),
       options_(std::move(options)),
+      clock_(options_.clock ? *options_.clock : steadyClock_),
       ownInterfaces_(options_.interfaces ? nullptr : std::make_unique<SystemNetworkInterfaceProvider>()),
       interfaces_(options_.interfaces ? options_.interfaces : ownInterfaces_.get()),
       log_(kAppLogSubsystem, "RemoteServer"),
       status_(*this, ServerStatus::stopped()),
       connectedCount_(*this, 0),
-      serverURL_(*this, std::nullopt) {
+      serverURL_(*this, std::nullopt),
+      slots_(options_.connectionLimits) {
   queue_ = std::make_unique<SerialQueue>(kQueueLabel);
   std::string error;
   poller_ = SocketPoller::create(*queue_, &error);
@@ -67,11 +73,15 @@ void TeleprompterRemoteServer::start() {
   accessKey_.clear();
   postStatus(ServerStatus::starting());
 
-  const std::optional<std::string> key = makeRemoteAccessKey();
+  const std::optional<std::string> key = options_.makeAccessKey ? options_.makeAccessKey() : std::nullopt;
+  if (!key) {
+    log_.error("No random source for the access key");
+    postStatus(ServerStatus::error(kKeyFailed));
+    return;
+  }
   std::string error;
-  std::shared_ptr<TcpListener> listener = (key && poller_) ? TcpListener::create(poller_, &error) : nullptr;
+  std::shared_ptr<TcpListener> listener = poller_ ? TcpListener::create(poller_, &error) : nullptr;
   if (!listener) {
-    if (!key) log_.error("No random source for the access key");
     postStatus(ServerStatus::error(bindFailure(port_)));
     return;
   }
@@ -190,6 +200,10 @@ void TeleprompterRemoteServer::closeEverything() {
     if (auto it = open_.find(id); it != open_.end()) it->second->cancel();
   }
   pending_.clear();
+  for (auto& [id, early] : upgrading_) {
+    if (auto it = open_.find(id); it != open_.end()) it->second->cancel();
+  }
+  upgrading_.clear();
   for (auto& [id, client] : upgraded_) client->close();
   upgraded_.clear();
 }
@@ -245,11 +259,17 @@ void TeleprompterRemoteServer::runSelfTest(std::uint64_t generation, std::uint16
 }
 
 void TeleprompterRemoteServer::accept(std::uint64_t generation, std::shared_ptr<TcpConnection> connection) {
-  if (generation != queueGeneration_ || open_.size() >= options_.maxConnections) {
+  if (generation != queueGeneration_) {
     connection->cancel();
     return;
   }
   const std::uint64_t id = nextConnectionID_++;
+  const ConnectionSlots::Admission admission = slots_.admit(id, connection->peerAddress());
+  for (const std::uint64_t old : admission.pushedOut) pushOut(old);
+  if (!admission.admitted) {
+    connection->cancel();
+    return;
+  }
   open_.emplace(id, connection);
   PendingRequest& request = pending_.emplace(id, PendingRequest{HttpRequestReader(options_.maxRequestHeadBytes), nullptr})
                                 .first->second;
@@ -265,6 +285,16 @@ void TeleprompterRemoteServer::accept(std::uint64_t generation, std::shared_ptr<
 void TeleprompterRemoteServer::readRequest(std::uint64_t id, std::span<const std::uint8_t> bytes) {
   if (auto client = upgraded_.find(id); client != upgraded_.end()) {
     client->second->receive(bytes);
+    return;
+  }
+  if (auto early = upgrading_.find(id); early != upgrading_.end()) {
+    // At most one largest frame may wait for the handshake to be written.
+    if (early->second.size() + bytes.size() > options_.maxPayloadBytes + kLargestFrameHeaderBytes) {
+      upgrading_.erase(early);
+      open_.at(id)->cancel();
+      return;
+    }
+    early->second.insert(early->second.end(), bytes.begin(), bytes.end());
     return;
   }
   const auto it = pending_.find(id);
@@ -288,6 +318,9 @@ void TeleprompterRemoteServer::handleHTTPRequest(std::uint64_t id, std::string_v
                                                  std::span<const std::uint8_t> rest) {
   TcpConnection& connection = *open_.at(id);
   const RemoteRequest answer = classifyRemoteRequest(request, policy_);
+  if (answer.action == RemoteRequestAction::servePage || answer.action == RemoteRequestAction::upgrade) {
+    slots_.showedKey(id);  // both need the right key
+  }
   switch (answer.action) {
     case RemoteRequestAction::servePage:
       connection.write(remotePageResponse(remotePage));
@@ -308,17 +341,40 @@ void TeleprompterRemoteServer::handleHTTPRequest(std::uint64_t id, std::string_v
         connection.cancel();
         return;
       }
-      connection.write(*response);
-      attachClient(id, rest);
+      // The phone is attached once the system has taken the whole 101 response; what it
+      // sends meanwhile waits for its client.
+      upgrading_.emplace(id, std::vector<std::uint8_t>(rest.begin(), rest.end()));
+      connection.write(*response, [this, id](bool written) { handshakeWritten(id, written); });
       return;
     }
   }
 }
 
+void TeleprompterRemoteServer::handshakeWritten(std::uint64_t id, bool written) {
+  const auto it = upgrading_.find(id);
+  if (it == upgrading_.end()) return;  // closed meanwhile, or by a stop
+  const std::vector<std::uint8_t> early = std::move(it->second);
+  upgrading_.erase(it);
+  const auto open = open_.find(id);
+  if (open == open_.end()) return;
+  if (!written || !open->second->isOpen()) {
+    open->second->cancel();  // no client for a phone that never got its 101
+    return;
+  }
+  attachClient(id, early);
+}
+
 void TeleprompterRemoteServer::attachClient(std::uint64_t id, std::span<const std::uint8_t> rest) {
   const std::uint64_t generation = queueGeneration_;
   auto client = std::make_shared<WSClientConnection>(id, open_.at(id), options_.maxPayloadBytes, options_.maxUnsentBytes);
-  client->onText = [this, generation, id](std::string text) {
+  // Each phone's commands are limited here, before any of them reaches the main queue.
+  client->onText = [this, generation, id, limiter = CommandRateLimiter()](std::string text) mutable {
+    const CommandRateLimiter::Verdict verdict = limiter.admit(clock_.now());
+    if (verdict.dropsToReport > 0) {
+      log_.info(logFormat("Dropped %zu commands from phone %llu: more than %d a second", verdict.dropsToReport,
+                          static_cast<unsigned long long>(id), static_cast<int>(CommandRateLimiter::kCommandsPerSecond)));
+    }
+    if (!verdict.admitted) return;
     onMain([this, generation, id, text = std::move(text)] { clientText(generation, id, text); });
   };
   client->onClose = [this, generation, id] { onMain([this, generation, id] { removeClient(generation, id); }); };
@@ -332,6 +388,10 @@ void TeleprompterRemoteServer::attachClient(std::uint64_t id, std::span<const st
 void TeleprompterRemoteServer::connectionEnded(std::uint64_t id) {
   if (auto client = upgraded_.find(id); client != upgraded_.end()) {
     client->second->connectionEnded();
+    return;
+  }
+  if (upgrading_.erase(id) != 0) {
+    open_.at(id)->cancel();  // gone before its handshake was written
     return;
   }
   if (auto it = pending_.find(id); it != pending_.end()) {
@@ -351,7 +411,18 @@ void TeleprompterRemoteServer::connectionClosed(std::uint64_t id) {
     client->second->connectionEnded();  // a failed connection ends the client too
     upgraded_.erase(client);
   }
+  upgrading_.erase(id);
   open_.erase(id);
+  slots_.release(id);
+}
+
+void TeleprompterRemoteServer::pushOut(std::uint64_t id) {
+  // A connection that never showed the key: reading its head, or answered and closing.
+  if (auto it = pending_.find(id); it != pending_.end()) {
+    if (it->second.deadline) it->second.deadline->cancel();
+    pending_.erase(it);
+  }
+  if (auto it = open_.find(id); it != open_.end()) it->second->cancel();
 }
 
 }  // namespace cw

@@ -11,8 +11,9 @@
 //
 // Every start makes a new access key; the page and the upgrade need it as `key`, and a Host
 // or Origin of another site is refused. Limits (RemoteServerOptions): a request head of 16 KiB
-// within 10 s, frames of 64 KiB, 256 KiB unsent per phone, 32 connections; exceeding one
-// closes that connection only.
+// within 10 s, frames of 64 KiB, 256 KiB unsent per phone; exceeding one closes that
+// connection only. 32 connections, of which one host without the key holds at most 8 and
+// connections without the key never the last 4; a newcomer pushes out the oldest of those.
 //
 // Threads: start, stop, broadcast, the published fields, the registry and both callbacks
 // belong to the main queue; sockets, parsing and framing run on the server's own queue
@@ -29,7 +30,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/remote/ConnectionSlots.h"
+#include "app/remote/RemoteAccessKey.h"
 #include "app/remote/RemoteServerLink.h"
 #include "app/remote/ServerStatus.h"
 #include "app/remote/WSClientConnection.h"
@@ -55,17 +59,21 @@ struct RemoteServerOptions {
   std::string bindAddress = "0.0.0.0";
   // The interface list for the URL's address; null: the system's.
   const NetworkInterfaceProvider* interfaces = nullptr;
+  // The time for each phone's command budget; null: the steady clock.
+  const Clock* clock = nullptr;
   // A connection must deliver its whole request head within this time.
   Duration requestHeadTimeout = std::chrono::seconds(10);
   // No pong within this time after the self-test began: the time-out error.
   Duration selfTestTimeout = std::chrono::seconds(5);
+  // Makes each start's access key; none when the system has no random bytes to give.
+  std::function<std::optional<std::string>()> makeAccessKey = makeRemoteAccessKey;
   // Where the self-test connects; none: the listening port. Tests point it elsewhere.
   std::optional<std::uint16_t> selfTestPort;
   std::size_t maxRequestHeadBytes = HttpRequestReader::kDefaultMaxHeadBytes;
   std::size_t maxPayloadBytes = WSClientConnection::kDefaultMaxPayloadBytes;
   std::size_t maxUnsentBytes = WSClientConnection::kDefaultMaxUnsentBytes;
-  // Open connections at once, upgraded or not; one more is closed at once.
-  std::size_t maxConnections = 32;
+  // How many connections, and whose, are kept (see ConnectionSlots).
+  ConnectionLimits connectionLimits{};
 };
 
 class TeleprompterRemoteServer final : public ObservableObject, public RemoteServerLink {
@@ -132,14 +140,18 @@ class TeleprompterRemoteServer final : public ObservableObject, public RemoteSer
   void accept(std::uint64_t generation, std::shared_ptr<TcpConnection> connection);
   void readRequest(std::uint64_t id, std::span<const std::uint8_t> bytes);
   void handleHTTPRequest(std::uint64_t id, std::string_view request, std::span<const std::uint8_t> rest);
+  void handshakeWritten(std::uint64_t id, bool written);
   void attachClient(std::uint64_t id, std::span<const std::uint8_t> rest);
   void connectionEnded(std::uint64_t id);
   void connectionClosed(std::uint64_t id);
+  void pushOut(std::uint64_t id);
   [[nodiscard]] std::optional<std::string> localIPAddress() const;
 
   Scheduler& main_;
   const std::uint16_t port_;
   const RemoteServerOptions options_;
+  SteadyClock steadyClock_;
+  const Clock& clock_;
   std::unique_ptr<NetworkInterfaceProvider> ownInterfaces_;
   const NetworkInterfaceProvider* interfaces_;
   Logger log_;
@@ -170,7 +182,9 @@ class TeleprompterRemoteServer final : public ObservableObject, public RemoteSer
   std::shared_ptr<RemoteSelfTest> selfTest_;
   std::uint64_t nextConnectionID_ = 1;
   std::map<std::uint64_t, std::shared_ptr<TcpConnection>> open_;  // until each one's `closed`
+  ConnectionSlots slots_;                                          // the same, while they count
   std::map<std::uint64_t, PendingRequest> pending_;                // reading the request head
+  std::map<std::uint64_t, std::vector<std::uint8_t>> upgrading_;   // 101 not yet written; bytes behind it
   std::map<std::uint64_t, std::shared_ptr<WSClientConnection>> upgraded_;
 
   std::shared_ptr<SocketPoller> poller_;

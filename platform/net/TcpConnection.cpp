@@ -21,17 +21,26 @@ void makeNonBlocking(int fd) {
   const int flags = ::fcntl(fd, F_GETFL, 0);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
+
+std::string peerAddressOf(int fd) {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sin_family != AF_INET) return {};
+  char text[INET_ADDRSTRLEN] = {};
+  if (!::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text)) return {};
+  return text;
+}
 }  // namespace
 
 std::shared_ptr<TcpConnection> TcpConnection::adopt(std::shared_ptr<SocketPoller> poller, int fd) {
   makeNonBlocking(fd);
-  return std::shared_ptr<TcpConnection>(new TcpConnection(std::move(poller), fd, false, 0));
+  return std::shared_ptr<TcpConnection>(new TcpConnection(std::move(poller), fd, false, 0, peerAddressOf(fd)));
 }
 
 std::shared_ptr<TcpConnection> TcpConnection::connect(std::shared_ptr<SocketPoller> poller,
                                                       const std::string& ipv4Address, std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::shared_ptr<TcpConnection>(new TcpConnection(std::move(poller), -1, false, errno));
+  if (fd < 0) return std::shared_ptr<TcpConnection>(new TcpConnection(std::move(poller), -1, false, errno, ipv4Address));
   const int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   sockaddr_in address{};
@@ -44,11 +53,16 @@ std::shared_ptr<TcpConnection> TcpConnection::connect(std::shared_ptr<SocketPoll
              errno != EINPROGRESS) {
     error = errno;
   }
-  return std::shared_ptr<TcpConnection>(new TcpConnection(std::move(poller), fd, error == 0, error));
+  return std::shared_ptr<TcpConnection>(new TcpConnection(std::move(poller), fd, error == 0, error, ipv4Address));
 }
 
-TcpConnection::TcpConnection(std::shared_ptr<SocketPoller> poller, int fd, bool connecting, int connectError)
-    : poller_(std::move(poller)), fd_(fd), connecting_(connecting), connectError_(connectError) {}
+TcpConnection::TcpConnection(std::shared_ptr<SocketPoller> poller, int fd, bool connecting, int connectError,
+                             std::string peerAddress)
+    : poller_(std::move(poller)),
+      fd_(fd),
+      peerAddress_(std::move(peerAddress)),
+      connecting_(connecting),
+      connectError_(connectError) {}
 
 TcpConnection::~TcpConnection() {
   if (closeTimer_) closeTimer_->cancel();
@@ -80,9 +94,16 @@ void TcpConnection::start(Events events) {
   afterIo();
 }
 
-void TcpConnection::write(std::string_view bytes) {
-  if (closed_ || closing_ || bytes.empty()) return;
+void TcpConnection::write(std::string_view bytes) { write(bytes, nullptr); }
+
+void TcpConnection::write(std::string_view bytes, std::function<void(bool written)> done) {
+  if (closed_ || closing_) {
+    if (done) poller_->queue().post([done = std::move(done)] { done(false); });
+    return;
+  }
   out_.append(bytes);
+  queuedTotal_ += bytes.size();
+  if (done) pendingWrites_.push_back({queuedTotal_, std::move(done)});
   if (!started_ || connecting_) return;  // sent once the socket is ready
   flush();
   if (!closed_) afterIo();
@@ -160,6 +181,7 @@ void TcpConnection::flush() {
     const ssize_t n = ::send(fd_, out_.data() + outOffset_, out_.size() - outOffset_, MSG_NOSIGNAL);
     if (n > 0) {
       outOffset_ += static_cast<std::size_t>(n);
+      sentTotal_ += static_cast<std::uint64_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -173,6 +195,15 @@ void TcpConnection::flush() {
   } else if (outOffset_ > kCompactAfterBytes) {
     out_.erase(0, outOffset_);
     outOffset_ = 0;
+  }
+  reportWritten();
+}
+
+void TcpConnection::reportWritten() {
+  // Posted, so a completion may write, close or release the connection freely.
+  while (!pendingWrites_.empty() && pendingWrites_.front().end <= sentTotal_) {
+    poller_->queue().post([done = std::move(pendingWrites_.front().done)] { done(true); });
+    pendingWrites_.pop_front();
   }
 }
 
@@ -219,6 +250,11 @@ void TcpConnection::closeNow() {
   closing_ = true;
   out_.clear();
   outOffset_ = 0;
+  // Before `closed`, which comes from a later turn.
+  for (PendingWrite& pending : pendingWrites_) {
+    poller_->queue().post([done = std::move(pending.done)] { done(false); });
+  }
+  pendingWrites_.clear();
   // The events are dropped from a later turn of the queue: an event handler may be running
   // right now, and its own function must outlive it.
   poller_->queue().post([self = shared_from_this()] {

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -59,6 +60,10 @@ class TcpConnection final : public PollTarget, public std::enable_shared_from_th
   // Queue thread; never blocks. Queues the bytes and sends what the socket takes now; ignored
   // once the connection is closing or closed.
   void write(std::string_view bytes);
+  // The same, and `done` runs once on the queue, never from inside write(): true once the
+  // system has taken the last of these bytes, false when the connection closes before that
+  // (or was closing already). It does not run if the connection is destroyed first.
+  void write(std::string_view bytes, std::function<void(bool written)> done);
   // Queue thread; never blocks. Flushes, shuts down the write side, closes once the peer has
   // finished (or after kCloseTimeout). Arriving bytes are discarded from now on. The owner
   // keeps the connection until `closed`; destroying it earlier closes the socket at once.
@@ -66,24 +71,30 @@ class TcpConnection final : public PollTarget, public std::enable_shared_from_th
   // Queue thread; never blocks. Closes the socket now; unsent output is dropped.
   void cancel();
 
+  // Any thread: the peer's IPv4 address in dotted form ("192.168.1.20"); empty when unknown.
+  [[nodiscard]] const std::string& peerAddress() const { return peerAddress_; }
+
   // Queue thread.
   [[nodiscard]] std::size_t unsentBytes() const { return out_.size() - outOffset_; }
   [[nodiscard]] bool isOpen() const { return !closed_; }
   [[nodiscard]] bool isClosing() const { return closing_; }
 
  private:
-  TcpConnection(std::shared_ptr<SocketPoller> poller, int fd, bool connecting, int connectError);
+  TcpConnection(std::shared_ptr<SocketPoller> poller, int fd, bool connecting, int connectError,
+                std::string peerAddress);
 
   void handlePollEvents(std::uint32_t events) override;
   void finishConnect();
   void readOnce();
   void flush();
   void afterIo();
+  void reportWritten();
   void fail(int code);
   void closeNow();
 
   std::shared_ptr<SocketPoller> poller_;
   int fd_;
+  const std::string peerAddress_;
   std::uint64_t token_ = 0;
   Events events_;
   bool started_ = false;
@@ -96,6 +107,14 @@ class TcpConnection final : public PollTarget, public std::enable_shared_from_th
   std::uint8_t armedInterest_ = 0;  // 1 read, 2 write, as last armed; 0 once an event came
   std::string out_;
   std::size_t outOffset_ = 0;
+  // Every byte ever queued and ever taken by the system, for the completions of writes.
+  std::uint64_t queuedTotal_ = 0;
+  std::uint64_t sentTotal_ = 0;
+  struct PendingWrite {
+    std::uint64_t end;  // queuedTotal_ once its last byte was queued
+    std::function<void(bool)> done;
+  };
+  std::deque<PendingWrite> pendingWrites_;
   std::vector<std::uint8_t> readBuffer_;
   std::shared_ptr<WorkItem> closeTimer_;
 };

@@ -67,6 +67,14 @@ void WebSocketTestClient::close() {
   peerClosed_ = false;
 }
 
+void WebSocketTestClient::reset() {
+  if (fd_ >= 0) {
+    const linger abort{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  }
+  close();
+}
+
 bool WebSocketTestClient::upgrade(const std::string& target, const std::string& extraHeaders, std::string host,
                                   Duration timeout) {
   if (host.empty()) host = "127.0.0.1:" + std::to_string(port_);

@@ -61,6 +61,8 @@ class WebSocketTestClient {
   [[nodiscard]] const std::string& buffered() const { return buffer_; }
 
   void close();
+  // Closes with a reset instead of a graceful end.
+  void reset();
   [[nodiscard]] int fd() const { return fd_; }
   [[nodiscard]] std::uint16_t port() const { return port_; }
 

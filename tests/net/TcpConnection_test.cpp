@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -31,6 +32,15 @@ TEST_F(TcpConnectionTest, BytesGoBothWays) {
   ASSERT_EQ(::recv(fd, reply, sizeof reply, MSG_WAITALL), 5);
   EXPECT_EQ(std::string(reply, 5), "hello");
   ::close(fd);
+}
+
+TEST_F(TcpConnectionTest, ConnectionsKnowTheirPeersAddress) {
+  const std::uint16_t port = listen([this](std::shared_ptr<TcpConnection> c) { signals.note("peer " + c->peerAddress()); });
+  const int fd = connectTo(port);
+  EXPECT_TRUE(signals.waitFor("peer 127.0.0.1"));
+  ::close(fd);
+  queue.post([&] { EXPECT_EQ(TcpConnection::connect(poller, "127.0.0.1", port)->peerAddress(), "127.0.0.1"); });
+  queue.sync();
 }
 
 TEST_F(TcpConnectionTest, OutputLargerThanTheSocketTakesArrivesWholeAndInOrder) {
@@ -117,6 +127,77 @@ TEST_F(TcpConnectionTest, CancelClosesAtOnceReportsClosedOnceAndIgnoresLaterWrit
   EXPECT_EQ(signals.count("closed"), 1u);
   EXPECT_EQ(signals.count("failed"), 0u);
   ::close(fd);
+}
+
+TEST_F(TcpConnectionTest, AWriteReportsDoneOnceTheSystemHasTakenItsLastByte) {
+  const std::string big = pattern(8 * 1024 * 1024);
+  std::atomic<bool> reportedInsideWrite{false};
+  const std::uint16_t port = listen([&](std::shared_ptr<TcpConnection> c) {
+    c->start({});
+    c->write("small", [this](bool written) { signals.note(written ? "small written" : "small failed"); });
+    c->write(big, [this](bool written) { signals.note(written ? "big written" : "big failed"); });
+    reportedInsideWrite = signals.count("small written") > 0;
+    signals.note("wrote");
+  });
+  const int fd = connectTo(port);
+  ASSERT_TRUE(signals.waitFor("small written"));
+  EXPECT_FALSE(reportedInsideWrite.load()) << "reported from a later turn of the queue";
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(signals.count("big written"), 0u) << "the peer has read nothing yet";
+  char buffer[64 * 1024];
+  std::size_t got = 0;
+  while (got < 5 + big.size()) {
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    ASSERT_GT(n, 0);
+    got += static_cast<std::size_t>(n);
+  }
+  EXPECT_TRUE(signals.waitFor("big written"));
+  EXPECT_EQ(signals.count("small failed") + signals.count("big failed"), 0u);
+  ::close(fd);
+}
+
+TEST_F(TcpConnectionTest, AWriteThatTheConnectionCannotFinishReportsFailureBeforeClosed) {
+  enum class Ending { peerResetFirst, cancelledWithOutputLeft, writtenAfterClose };
+  for (const Ending ending : {Ending::peerResetFirst, Ending::cancelledWithOutputLeft, Ending::writtenAfterClose}) {
+    SCOPED_TRACE(static_cast<int>(ending));
+    Signals outcome;
+    std::shared_ptr<TcpConnection> held;
+    const std::uint16_t port = listen([&](std::shared_ptr<TcpConnection> accepted) {
+      held = std::move(accepted);
+      outcome.note("accepted");
+    });
+    const int fd = connectTo(port);
+    ASSERT_TRUE(outcome.waitFor("accepted"));
+    if (ending == Ending::peerResetFirst) {
+      const linger reset{1, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+      ::close(fd);
+    }
+    queue.post([&] {
+      held->start({.closed = [&outcome] { outcome.note("closed"); }});
+      if (ending == Ending::writtenAfterClose) held->close();
+      // More than the socket takes at once, so a cancel finds output left.
+      held->write(pattern(8 * 1024 * 1024), [&outcome](bool written) { outcome.note(written ? "written" : "not written"); });
+      if (ending == Ending::cancelledWithOutputLeft) held->cancel();
+    });
+    ASSERT_TRUE(outcome.waitFor("not written"));
+    if (ending != Ending::writtenAfterClose) {
+      ASSERT_TRUE(outcome.waitFor("closed"));
+      EXPECT_TRUE(outcome.waitFor([](const std::vector<std::string>& seen) {
+        return std::find(seen.begin(), seen.end(), "not written") < std::find(seen.begin(), seen.end(), "closed");
+      }));
+    }
+    queue.post([&] { held->cancel(); });
+    queue.sync();
+    EXPECT_EQ(outcome.count("written"), 0u);
+    EXPECT_EQ(outcome.count("not written"), 1u);
+    if (ending != Ending::peerResetFirst) ::close(fd);
+    queue.post([&] {
+      held.reset();
+      listener->cancel();
+    });
+    queue.sync();
+  }
 }
 
 TEST_F(TcpConnectionTest, AnOutgoingConnectionExchangesBytes) {

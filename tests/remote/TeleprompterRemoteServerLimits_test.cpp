@@ -4,7 +4,10 @@
 
 #include <vector>
 
+#include "app/remote/CommandRateLimiter.h"
+#include "app/remote/ConnectionSlots.h"
 #include "app/remote/TeleprompterRemoteServer.h"
+#include "platform/foundation/VirtualScheduler.h"
 #include "tests/remote/detail/RemoteServerFixture.h"
 
 namespace cw::test {
@@ -90,24 +93,46 @@ TEST_F(TeleprompterRemoteServerLimitsTest, AHeadOverSixteenKilobytesIsClosedWith
   EXPECT_TRUE(httpExchange(port(), fits).starts_with("HTTP/1.1 200 OK\r\n"));
 }
 
-TEST_F(TeleprompterRemoteServerLimitsTest, TheThirtyThirdConnectionIsClosedAtOnce) {
+TEST_F(TeleprompterRemoteServerLimitsTest, AHostHoldingIdleConnectionsKeepsOnlyEightAndNeverLocksAPhoneOut) {
   makeServer();
   startAndWaitUntilReady();
-  auto phone = connectPhone();
   main.runFor(milliseconds(20));  // the self-test's connection finishes its close
+  const std::size_t perPeer = ConnectionLimits::kMaxWithoutKeyPerPeer;
   std::vector<std::unique_ptr<WebSocketTestClient>> idle;
-  for (int i = 1; i < 32; ++i) {
+  for (std::size_t i = 0; i < 40; ++i) {  // more than all 32 slots, from the phones' own address
     idle.push_back(std::make_unique<WebSocketTestClient>());
     ASSERT_TRUE(idle.back()->connect(port()));
   }
+  const auto stillOpen = [&] {
+    std::size_t open = 0;
+    for (auto& c : idle) open += !c->peerClosed();
+    return open;
+  };
+  ASSERT_TRUE(main.runUntil([&] { return stillOpen() == perPeer; })) << stillOpen() << " still open";
+  for (std::size_t i = idle.size() - perPeer; i < idle.size(); ++i) EXPECT_FALSE(idle[i]->peerClosed()) << "the newest stay";
+
+  auto phone = connectPhone();  // its connection, without the key at first, pushes out the oldest
+  expectStillServed(*phone, 12);
+  EXPECT_TRUE(main.runUntil([&] { return stillOpen() == perPeer - 1; }));
+  EXPECT_EQ(server->connectedCount()(), 1);
+}
+
+TEST_F(TeleprompterRemoteServerLimitsTest, WithThirtyTwoPhonesConnectedTheNextConnectionIsClosedAtOnce) {
+  makeServer();
+  startAndWaitUntilReady();
+  main.runFor(milliseconds(20));  // the self-test's connection finishes its close
+  std::vector<std::unique_ptr<WebSocketTestClient>> phones;
+  for (std::size_t i = 0; i < ConnectionLimits::kMaxConnections; ++i) phones.push_back(connectPhone());
+  ASSERT_EQ(server->connectedCount()(), static_cast<int>(ConnectionLimits::kMaxConnections));
   WebSocketTestClient extra;
   ASSERT_TRUE(extra.connect(port()));  // the system accepts it; the server closes it
   EXPECT_TRUE(waitUntilClosed(extra));
-  for (auto& c : idle) EXPECT_FALSE(c->peerClosed());
-  expectStillServed(*phone, 7);
+  for (auto& phone : phones) EXPECT_FALSE(phone->peerClosed());
+  expectStillServed(*phones.back(), 7);
 
-  idle.front()->close();  // one leaves: there is room again
-  main.runFor(milliseconds(50));
+  phones.front()->close();  // one leaves: there is room again
+  ASSERT_TRUE(main.runUntil([&] { return server->connectedCount()() == static_cast<int>(phones.size()) - 1; }));
+  main.runFor(milliseconds(20));
   EXPECT_TRUE(httpExchange(port(), pageRequest("/remote?key=" + server->accessKey())).starts_with("HTTP/1.1 200 OK\r\n"));
 }
 
@@ -131,6 +156,56 @@ TEST_F(TeleprompterRemoteServerLimitsTest, APhoneThatStopsReadingIsClosedOnceIts
   }
   EXPECT_TRUE(main.runUntil([&] { return server->connectedCount()() == 1; })) << batches << " batches";
   expectStillServed(*steady, 9);
+}
+
+TEST_F(TeleprompterRemoteServerLimitsTest, APhoneThatFloodsCommandsGetsItsBudgetAndTheOtherPhonesKeepTheirState) {
+  VirtualScheduler clock;  // only its time is used: frozen unless the test moves it
+  RemoteServerOptions o = loopbackOptions();
+  o.clock = &clock;
+  makeServer(o);
+  startAndWaitUntilReady();
+  std::size_t commands = 0;
+  double speed = 1;
+  server->onCommand = [&](const RemoteCommand&) {
+    ++commands;
+    server->broadcast(someState(++speed));  // as the wiring pushes the state after each command
+  };
+  auto steady = connectPhone();
+  auto flooder = connectPhone();
+  const auto flood = [&](std::size_t count) {
+    std::string burst;
+    for (std::size_t i = 0; i < count; ++i) burst += WebSocketTestClient::frame(0x1, R"({"type":"togglePlay"})");
+    flooder->sendRaw(burst);
+    // A ping behind the burst: once its pong is back, the server has read all of it.
+    flooder->sendFrame(0x9, "end");
+    for (;;) {
+      const auto message = nextMessage(*flooder);
+      if (!message || (message->opcode == 0xA && message->payload == "end")) break;
+    }
+    main.runFor(milliseconds(50));
+  };
+  const auto dropLines = [&] {
+    std::size_t n = 0;
+    for (const LogRecord& r : logs.sink().records()) n += r.message.find("Dropped") != std::string::npos;
+    return n;
+  };
+
+  flood(2000);
+  const auto burst = static_cast<std::size_t>(CommandRateLimiter::kBurst);
+  EXPECT_EQ(commands, burst);
+  EXPECT_EQ(dropLines(), 1u);
+  EXPECT_EQ(server->connectedCount()(), 2) << "dropping is no reason to disconnect";
+  server->broadcast(someState(1000));
+  std::optional<WebSocketTestClient::Message> latest;
+  while ((latest = nextMessage(*steady)) && latest->payload.find("\"speed\":1000") == std::string::npos) {
+  }
+  EXPECT_TRUE(latest) << "the other phone still gets the state";
+
+  clock.advance(std::chrono::seconds(1));  // a second's budget comes back, and one more report
+  flood(200);
+  EXPECT_EQ(commands, burst + burst);
+  EXPECT_EQ(dropLines(), 2u);
+  EXPECT_FALSE(steady->peerClosed());
 }
 
 TEST_F(TeleprompterRemoteServerLimitsTest, FramesRightBehindTheUpgradeRequestAreRead) {

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "tests/remote/detail/RemoteServerFixture.h"
 
 namespace cw::test {
@@ -62,6 +65,34 @@ std::uint16_t freePort() {
   SilentListener probe;
   return probe.port();
 }
+
+// An interface list that holds the server's queue when it is first asked (the listener is
+// listening by then) until the test releases it.
+class HeldInterfaces final : public NetworkInterfaceProvider {
+ public:
+  [[nodiscard]] std::vector<NetworkInterfaceAddress> ipv4Addresses() const override {
+    std::unique_lock lock(mutex_);
+    asked_ = true;
+    changed_.notify_all();
+    changed_.wait_for(lock, std::chrono::seconds(5), [&] { return released_; });
+    return {};
+  }
+  bool waitUntilAsked() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return asked_; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  mutable bool asked_ = false;
+  bool released_ = false;
+};
 
 bool anyLogContains(const CapturingLogSink& sink, const std::string& text) {
   for (const LogRecord& r : sink.records())
@@ -125,6 +156,26 @@ TEST_F(TeleprompterRemoteServerTest, APortHeldByAnotherProgramGivesTheListenerEr
   holder.reset();
   startAndWaitUntilReady();
   EXPECT_EQ(port(), server->port());
+}
+
+TEST_F(TeleprompterRemoteServerTest, AKeyThatCannotBeMadeIsReportedAsSuchAndStartCanTryAgain) {
+  RemoteServerOptions o = loopbackOptions();
+  int attempts = 0;
+  o.makeAccessKey = [&attempts]() -> std::optional<std::string> {
+    if (++attempts == 1) return std::nullopt;
+    return makeRemoteAccessKey();
+  };
+  makeServer(o);
+  server->start();
+  ASSERT_TRUE(main.runUntil([&] { return server->status()().kind == ServerStatus::Kind::error; }));
+  EXPECT_EQ(server->status()(), ServerStatus::error("Failed to generate the access key"));
+  EXPECT_TRUE(logs.sink().contains("No random source for the access key"));
+  EXPECT_EQ(server->serverURL()(), std::nullopt);
+  EXPECT_EQ(server->accessKey(), "");
+  EXPECT_EQ(server->listeningPort(), 0);
+
+  startAndWaitUntilReady();
+  EXPECT_EQ(attempts, 2);
 }
 
 TEST_F(TeleprompterRemoteServerTest, ASelfTestThatCannotConnectFails) {
@@ -236,6 +287,49 @@ TEST_F(TeleprompterRemoteServerTest, StartingAgainAfterAnErrorClosesThePhonesOfT
   server->start();
   EXPECT_TRUE(waitUntilClosed(*phone));
   ASSERT_TRUE(main.runUntil([&] { return server->status()() == ServerStatus::error(kTimedOut) && server->connectedCount()() == 0; }));
+}
+
+TEST_F(TeleprompterRemoteServerTest, APhoneWhoseHandshakeResponseCannotBeWrittenIsNeverRegistered) {
+  // The server's queue is held while the listener is already listening: the phone's request
+  // and its reset are both waiting when the server first reads, so the 101 write must fail.
+  HeldInterfaces held;
+  RemoteServerOptions o = loopbackOptions();
+  o.interfaces = &held;
+  const std::uint16_t fixedPort = freePort();
+  makeServer(o, fixedPort);
+  int connectedCalls = 0;
+  server->onClientConnected = [&] { ++connectedCalls; };
+  server->start();
+  ASSERT_TRUE(held.waitUntilAsked());
+  {
+    WebSocketTestClient phone;
+    ASSERT_TRUE(phone.connect(fixedPort));
+    phone.sendRaw("GET /ws?key=" + server->accessKey() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                  "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+    phone.reset();
+  }
+  held.release();
+  startAndWaitUntilReady();
+  main.runFor(milliseconds(50));
+  EXPECT_EQ(connectedCalls, 1) << "only the self-test's client";
+}
+
+TEST_F(TeleprompterRemoteServerTest, TheSelfTestGetsInPastIdleConnectionsThatFillEverySlot) {
+  HeldInterfaces held;
+  RemoteServerOptions o = loopbackOptions();
+  o.interfaces = &held;
+  const std::uint16_t fixedPort = freePort();
+  makeServer(o, fixedPort);
+  server->start();
+  ASSERT_TRUE(held.waitUntilAsked());  // listening; the self-test has not connected yet
+  std::vector<std::unique_ptr<WebSocketTestClient>> idle;
+  for (int i = 0; i < 40; ++i) {  // more than all 32 slots, waiting to be accepted first
+    idle.push_back(std::make_unique<WebSocketTestClient>());
+    ASSERT_TRUE(idle.back()->connect(fixedPort));
+  }
+  held.release();
+  startAndWaitUntilReady();
+  EXPECT_TRUE(logs.sink().contains("Self-test passed"));
 }
 
 TEST_F(TeleprompterRemoteServerTest, MalformedMessagesAreLoggedAndIgnored) {
