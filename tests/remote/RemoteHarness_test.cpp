@@ -121,9 +121,14 @@ TEST(RemoteHarness, ReportsWhereItListensAndEachCommandItCarriesOut) {
   EXPECT_EQ(second.value("type", ""), "loadSlot") << "the unknown message is no command";
   EXPECT_EQ(second.value("value", -1), 0);
 
-  const auto state = phone.receive();
-  ASSERT_TRUE(state);
-  EXPECT_NE(state->payload.find("\"speed\":75"), std::string::npos);
+  // Other pushes (the phone count, say) may come first: the speed arrives in one of them.
+  bool sawSpeed = false;
+  for (int i = 0; i < 10 && !sawSpeed; ++i) {
+    const auto state = phone.receive();
+    ASSERT_TRUE(state) << "no state push carried the new speed";
+    sawSpeed = state->payload.find("\"speed\":75") != std::string::npos;
+  }
+  EXPECT_TRUE(sawSpeed);
   EXPECT_EQ(harness.finish(SIGTERM), 0);
 }
 

@@ -61,10 +61,12 @@ inline void runInXvfbSession(const QString& filter, std::chrono::seconds timeout
   env.insert("LSAN_OPTIONS", (lsan.isEmpty() ? QString() : lsan + ":") + "suppressions=" + suppressions);
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
-  // A random first display number keeps parallel sessions apart; -a walks on from it.
+  // A random first display number keeps parallel sessions apart; -a walks on from it. Without
+  // -noreset the server resets whenever its last client leaves (an xwininfo probe, say), and an
+  // application connecting meanwhile is refused.
   const QString display = QString::number(QRandomGenerator::global()->bounded(100, 30000));
   child.start("timeout", {"-k", QString::number(kXvfbKillGraceSeconds), QString::number(timeout.count()), "xvfb-run",
-                          "-a", "-n", display, "-s", "-screen 0 1280x1024x24", QCoreApplication::applicationFilePath(),
+                          "-a", "-n", display, "-s", "-screen 0 1280x1024x24 -noreset", QCoreApplication::applicationFilePath(),
                           "--gtest_also_run_disabled_tests", "--gtest_filter=" + filter});
   ASSERT_TRUE(child.waitForStarted(kXvfbStartTimeoutMs));
   const bool finished =
