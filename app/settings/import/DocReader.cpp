@@ -1,11 +1,15 @@
 #include "app/settings/import/DocReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "app/settings/import/CompoundFile.h"
+#include "app/settings/import/ListMarkers.h"
 #include "app/settings/import/TextDecoding.h"
 #include "app/settings/import/detail/LittleEndian.h"
 
@@ -22,11 +26,21 @@ constexpr std::uint16_t kFlagEncrypted = 0x0100;
 constexpr std::uint16_t kFlagObfuscated = 0x8000;
 constexpr std::size_t kClxIndex = 33;        // fcClx in the FIB's offset table
 constexpr std::size_t kBtePapxIndex = 13;    // fcPlcfBtePapx
+constexpr std::size_t kPlfLstIndex = 73;     // fcPlfLst: the list definitions
+constexpr std::size_t kPlfLfoIndex = 74;     // fcPlfLfo: the list instances paragraphs name
 constexpr std::size_t kFkpBytes = 512;
 constexpr std::uint16_t kSprmPFTtp = 0x2417;
 constexpr std::uint16_t kSprmPFInnerTtp = 0x244C;
 constexpr std::uint16_t kSprmTDefTable = 0xD608;
 constexpr std::uint16_t kSprmPChgTabs = 0xC615;
+constexpr std::uint16_t kSprmPIlfo = 0x460B;
+constexpr std::uint16_t kSprmPIlvl = 0x260A;
+constexpr int kDocListLevels = 9;
+constexpr std::size_t kLstfBytes = 28;
+constexpr std::size_t kLvlfBytes = 28;
+constexpr std::size_t kLfoBytes = 16;
+constexpr std::uint8_t kNfcBullet = 23;
+constexpr std::uint8_t kNfcNone = 255;
 
 struct Piece {
   std::uint32_t cpStart = 0;
@@ -35,21 +49,35 @@ struct Piece {
   bool compressed = false;
 };
 
-// Byte ranges of the WordDocument stream whose paragraph mark ends a table row.
-struct RowEnds {
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;  // sorted [start, end)
+// What a paragraph's own properties say: whether its mark ends a table row, and its list.
+struct ParagraphProps {
+  bool rowEnd = false;
+  int ilfo = 0;  // 1-based index of the list instance; 0: none
+  int ilvl = 0;
+};
+
+// Paragraph properties by byte ranges of the WordDocument stream.
+struct ParagraphTable {
+  struct Run {
+    std::uint32_t start;
+    std::uint32_t end;  // exclusive
+    ParagraphProps props;
+  };
+  std::vector<Run> runs;  // sorted by start
   bool known = false;
 
-  [[nodiscard]] bool contains(std::uint32_t fc) const {
-    auto it = std::upper_bound(ranges.begin(), ranges.end(), std::make_pair(fc, UINT32_MAX));
-    if (it == ranges.begin()) return false;
+  [[nodiscard]] const ParagraphProps* find(std::uint32_t fc) const {
+    auto it = std::upper_bound(runs.begin(), runs.end(), fc, [](std::uint32_t f, const Run& r) { return f < r.start; });
+    if (it == runs.begin()) return nullptr;
     --it;
-    return fc >= it->first && fc < it->second;
+    return fc >= it->start && fc < it->end ? &it->props : nullptr;
   }
 };
 
-// Whether a paragraph's properties mark it as a table row's end.
-bool grpprlEndsRow(std::string_view grpprl) {
+// Reads the properties this reader needs from a paragraph's property list; stops at the first
+// entry it cannot size.
+ParagraphProps readGrpprl(std::string_view grpprl) {
+  ParagraphProps props;
   std::size_t i = 0;
   while (i + 2 <= grpprl.size()) {
     const std::uint16_t sprm = u16(grpprl, i);
@@ -68,33 +96,35 @@ bool grpprlEndsRow(std::string_view grpprl) {
           operand = static_cast<std::size_t>(u16(grpprl, i)) + 1;  // its size counts the second size byte
         } else if (sprm == kSprmPChgTabs && i < grpprl.size()) {
           operand = static_cast<std::uint8_t>(grpprl[i]) + 1;
-          if (operand == 256) return false;  // the rare long form; give up on this paragraph
+          if (operand == 256) return props;  // the rare long form; give up on the rest
         } else if (i < grpprl.size()) {
           operand = static_cast<std::uint8_t>(grpprl[i]) + 1;
         } else {
-          return false;
+          return props;
         }
         break;
     }
-    if (i + operand > grpprl.size()) return false;
-    if ((sprm == kSprmPFTtp || sprm == kSprmPFInnerTtp) && grpprl[i] != 0) return true;
+    if (i + operand > grpprl.size()) return props;
+    if ((sprm == kSprmPFTtp || sprm == kSprmPFInnerTtp) && grpprl[i] != 0) props.rowEnd = true;
+    if (sprm == kSprmPIlfo) props.ilfo = static_cast<std::int16_t>(u16(grpprl, i));
+    if (sprm == kSprmPIlvl) props.ilvl = static_cast<std::uint8_t>(grpprl[i]);
     i += operand;
   }
-  return false;
+  return props;
 }
 
-RowEnds findRowEnds(std::string_view doc, std::string_view table, std::uint32_t fc, std::uint32_t lcb) {
-  RowEnds ends;
-  if (lcb < 8 || static_cast<std::uint64_t>(fc) + lcb > table.size() || (lcb - 4) % 8 != 0) return ends;
+ParagraphTable readParagraphs(std::string_view doc, std::string_view table, std::uint32_t fc, std::uint32_t lcb) {
+  ParagraphTable paragraphs;
+  if (lcb < 8 || static_cast<std::uint64_t>(fc) + lcb > table.size() || (lcb - 4) % 8 != 0) return paragraphs;
   const std::size_t n = (lcb - 4) / 8;
   const std::size_t pnAt = fc + (n + 1) * 4;
   for (std::size_t k = 0; k < n; ++k) {
     const std::uint32_t pn = u32(table, pnAt + k * 4) & 0x3FFFFF;
     const std::uint64_t page = static_cast<std::uint64_t>(pn) * kFkpBytes;
-    if (page + kFkpBytes > doc.size()) return ends;
+    if (page + kFkpBytes > doc.size()) return paragraphs;
     const std::string_view fkp = doc.substr(static_cast<std::size_t>(page), kFkpBytes);
     const std::size_t crun = static_cast<std::uint8_t>(fkp[kFkpBytes - 1]);
-    if ((crun + 1) * 4 + crun * 13 > kFkpBytes - 1) return ends;
+    if ((crun + 1) * 4 + crun * 13 > kFkpBytes - 1) return paragraphs;
     for (std::size_t r = 0; r < crun; ++r) {
       const std::size_t bx = (crun + 1) * 4 + r * 13;
       const std::size_t at = static_cast<std::size_t>(static_cast<std::uint8_t>(fkp[bx])) * 2;
@@ -110,20 +140,138 @@ RowEnds findRowEnds(std::string_view doc, std::string_view table, std::uint32_t 
         size = cb * 2 - 1;
       }
       if (size < 2 || body + size > kFkpBytes - 1) continue;
-      if (grpprlEndsRow(fkp.substr(body + 2, size - 2)))
-        ends.ranges.emplace_back(u32(fkp, r * 4), u32(fkp, (r + 1) * 4));
+      const ParagraphProps props = readGrpprl(fkp.substr(body + 2, size - 2));
+      if (props.rowEnd || props.ilfo > 0) paragraphs.runs.push_back({u32(fkp, r * 4), u32(fkp, (r + 1) * 4), props});
     }
   }
-  std::sort(ends.ranges.begin(), ends.ranges.end());
-  ends.known = true;
-  return ends;
+  std::sort(paragraphs.runs.begin(), paragraphs.runs.end(),
+            [](const ParagraphTable::Run& a, const ParagraphTable::Run& b) { return a.start < b.start; });
+  paragraphs.known = true;
+  return paragraphs;
 }
+
+// One level of a list definition: how its marker is written.
+struct DocListLevel {
+  int start = 1;
+  std::uint8_t nfc = 0;
+  std::uint8_t follow = 0;  // 0: a tab, 1: a space, 2: nothing
+  std::u32string text;      // letters 0 to 8 stand for the counters of those levels
+};
+
+struct DocLists {
+  std::map<std::int32_t, std::vector<DocListLevel>> byId;  // list definitions by their lsid
+  std::vector<std::int32_t> instances;                     // the lsid of each list instance
+};
+
+std::string_view numberFormat(std::uint8_t nfc) {
+  switch (nfc) {
+    case 1: return "upperRoman";
+    case 2: return "lowerRoman";
+    case 3: return "upperLetter";
+    case 4: return "lowerLetter";
+    case 22: return "decimalZero";
+    case kNfcNone: return "none";
+    default: return "decimal";
+  }
+}
+
+// The list definitions (PlfLst, their levels following it) and instances (PlfLfo); what is
+// damaged is left out, so its paragraphs get no marker.
+DocLists readLists(std::string_view table, std::uint32_t fcLst, std::uint32_t lcbLst, std::uint32_t fcLfo,
+                   std::uint32_t lcbLfo) {
+  DocLists lists;
+  if (lcbLst >= 2 && static_cast<std::uint64_t>(fcLst) + lcbLst <= table.size()) {
+    const std::int16_t count = static_cast<std::int16_t>(u16(table, fcLst));
+    if (count > 0 && 2 + static_cast<std::size_t>(count) * kLstfBytes <= lcbLst) {
+      std::size_t at = static_cast<std::size_t>(fcLst) + lcbLst;  // the levels follow the definitions
+      for (std::int16_t k = 0; k < count; ++k) {
+        const std::size_t lstf = fcLst + 2 + static_cast<std::size_t>(k) * kLstfBytes;
+        const auto lsid = static_cast<std::int32_t>(u32(table, lstf));
+        const bool simple = (static_cast<std::uint8_t>(table[lstf + 26]) & 0x01) != 0;
+        std::vector<DocListLevel> levels;
+        for (int l = 0; l < (simple ? 1 : kDocListLevels); ++l) {
+          if (at + kLvlfBytes > table.size()) return lists;
+          DocListLevel level;
+          level.start = static_cast<std::int32_t>(u32(table, at));
+          level.nfc = static_cast<std::uint8_t>(table[at + 4]);
+          level.follow = static_cast<std::uint8_t>(table[at + 15]);
+          const std::size_t chpx = static_cast<std::uint8_t>(table[at + 24]);
+          const std::size_t papx = static_cast<std::uint8_t>(table[at + 25]);
+          at += kLvlfBytes + papx + chpx;
+          if (at + 2 > table.size()) return lists;
+          const std::size_t cch = u16(table, at);
+          at += 2;
+          if (at + cch * 2 > table.size()) return lists;
+          for (std::size_t c = 0; c < cch; ++c) level.text.push_back(u16(table, at + c * 2));
+          at += cch * 2;
+          levels.push_back(std::move(level));
+        }
+        lists.byId.emplace(lsid, std::move(levels));
+      }
+    }
+  }
+  if (lcbLfo >= 4 && static_cast<std::uint64_t>(fcLfo) + lcbLfo <= table.size()) {
+    const std::uint64_t count = u32(table, fcLfo);
+    if (count <= (lcbLfo - 4) / kLfoBytes)
+      for (std::uint64_t k = 0; k < count; ++k)
+        lists.instances.push_back(static_cast<std::int32_t>(u32(table, fcLfo + 4 + static_cast<std::size_t>(k) * kLfoBytes)));
+  }
+  return lists;
+}
+
+// Counts the paragraphs of each list instance and writes their markers.
+class ListCounters {
+ public:
+  explicit ListCounters(const DocLists& lists) : lists_(lists) {}
+
+  // The marker of a paragraph of list instance `ilfo` at level `ilvl`, its follower included;
+  // empty when the paragraph has none.
+  std::string marker(int ilfo, int ilvl) {
+    if (ilfo <= 0 || static_cast<std::size_t>(ilfo) > lists_.instances.size()) return {};
+    auto list = lists_.byId.find(lists_.instances[static_cast<std::size_t>(ilfo) - 1]);
+    if (list == lists_.byId.end() || list->second.empty()) return {};
+    const std::vector<DocListLevel>& levels = list->second;
+    const int level = std::clamp(ilvl, 0, static_cast<int>(levels.size()) - 1);
+    Counters& counters = counters_[ilfo];
+    counters.value[level] = counters.used[level] ? counters.value[level] + 1 : levels[level].start;
+    counters.used[level] = true;
+    for (int deeper = level + 1; deeper < kDocListLevels; ++deeper) counters.used[deeper] = false;
+
+    const DocListLevel& lvl = levels[level];
+    std::string out;
+    for (char32_t c : lvl.text) {
+      if (lvl.nfc != kNfcBullet && c < static_cast<char32_t>(levels.size())) {
+        const auto k = static_cast<std::size_t>(c);
+        out += listCounterText(numberFormat(levels[k].nfc), counters.used[k] ? counters.value[k] : levels[k].start);
+      } else if (c >= 0x20) {
+        appendUtf8(out, bulletLetter(c));
+      }
+    }
+    if (out.empty() && lvl.nfc == kNfcNone) return {};
+    if (lvl.follow == 0) out.push_back('\t');
+    else if (lvl.follow == 1) out.push_back(' ');
+    return out;
+  }
+
+ private:
+  struct Counters {
+    std::array<int, kDocListLevels> value{};
+    std::array<bool, kDocListLevels> used{};
+  };
+  const DocLists& lists_;
+  std::map<int, Counters> counters_;
+};
 
 class TextBuilder {
  public:
-  explicit TextBuilder(const RowEnds& rows) : rows_(rows) {}
+  TextBuilder(const ParagraphTable& paragraphs, const DocLists& lists) : paragraphs_(paragraphs), lists_(lists) {}
 
   void character(char32_t c, std::uint32_t fc) {
+    if (paragraphStart_) {
+      paragraphStart_ = false;
+      if (const ParagraphProps* props = paragraphs_.find(fc); props && props->ilfo > 0)
+        out += lists_.marker(props->ilfo, props->ilvl);
+    }
     switch (c) {
       case 0x13: fields_.push_back(false); return;  // field begins: its code follows
       case 0x14:
@@ -137,14 +285,22 @@ class TextBuilder {
     const bool code = std::find(fields_.begin(), fields_.end(), false) != fields_.end();
     if (code) return;
     switch (c) {
-      case 0x0D: out.push_back('\n'); break;
+      case 0x0D:
+        out.push_back('\n');
+        paragraphStart_ = true;
+        break;
       case 0x0B: appendUtf8(out, kLineSeparator); break;
       case 0x09: out.push_back('\t'); break;
       case 0x0C:
-      case 0x0E: out.push_back('\n'); break;
+      case 0x0E:
+        out.push_back('\n');
+        paragraphStart_ = true;
+        break;
       case 0x07: {
-        const bool rowEnd = rows_.known ? rows_.contains(fc) : previous_ == 0x07;
+        const ParagraphProps* props = paragraphs_.find(fc);
+        const bool rowEnd = paragraphs_.known ? props && props->rowEnd : previous_ == 0x07;
         out.push_back(rowEnd ? '\n' : '\t');
+        paragraphStart_ = true;
         break;
       }
       case 0x1E: appendUtf8(out, 0x2011); break;
@@ -159,9 +315,11 @@ class TextBuilder {
   std::string out;
 
  private:
-  const RowEnds& rows_;
+  const ParagraphTable& paragraphs_;
+  ListCounters lists_;
   std::vector<bool> fields_;
   char32_t previous_ = 0;
+  bool paragraphStart_ = true;
 };
 
 }  // namespace
@@ -233,8 +391,13 @@ ImportResult readDoc(std::string_view bytes) {
   }
 
   const std::size_t btePairAt = pairsAt + kBtePapxIndex * 8;
-  const RowEnds rows = findRowEnds(doc, table, u32(doc, btePairAt), u32(doc, btePairAt + 4));
-  TextBuilder text(rows);
+  const ParagraphTable paragraphs = readParagraphs(doc, table, u32(doc, btePairAt), u32(doc, btePairAt + 4));
+  DocLists lists;
+  if (pairs > kPlfLfoIndex) {
+    const std::size_t lst = pairsAt + kPlfLstIndex * 8, lfo = pairsAt + kPlfLfoIndex * 8;
+    lists = readLists(table, u32(doc, lst), u32(doc, lst + 4), u32(doc, lfo), u32(doc, lfo + 4));
+  }
+  TextBuilder text(paragraphs, lists);
   std::uint64_t remaining = static_cast<std::uint32_t>(ccpText);
   for (const Piece& p : pieces) {
     if (remaining == 0) break;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/settings/import/ListMarkers.h"
 #include "app/settings/import/TextDecoding.h"
 #include "app/settings/import/XmlStream.h"
 #include "app/settings/import/ZipArchive.h"
@@ -55,20 +56,6 @@ std::string resolvePart(std::string_view sourceFolder, std::string_view target) 
 std::string folderOf(const std::string& part) {
   const auto slash = part.rfind('/');
   return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
-}
-
-// Private-use letters of the Symbol and Wingdings fonts that list bullets use.
-char32_t bulletLetter(char32_t c) {
-  switch (c) {
-    case 0xF0B7: return 0x2022;
-    case 0xF0A7: return 0x25AA;
-    case 0xF0D8: return 0x27A2;
-    case 0xF0FC: return 0x2713;
-    case 0xF076: return 0x2756;
-    case 0xF0A8: return 0x25A1;
-    case 0xF06F: return 0x25A1;
-    default: return c >= 0xF000 && c <= 0xF0FF ? 0x2022 : c;
-  }
 }
 
 std::string mapBulletText(std::string_view utf8) {
@@ -221,43 +208,6 @@ class StylesHandler final : public XmlHandler {
   StyleNumbering* style_ = nullptr;
 };
 
-std::string romanNumeral(int n) {
-  if (n <= 0 || n >= 4000) return std::to_string(n);
-  static const std::pair<int, const char*> kParts[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
-                                                       {90, "xc"},  {50, "l"},   {40, "xl"},  {10, "x"},   {9, "ix"},
-                                                       {5, "v"},    {4, "iv"},   {1, "i"}};
-  std::string out;
-  for (const auto& [value, text] : kParts)
-    while (n >= value) out += text, n -= value;
-  return out;
-}
-
-std::string letters(int n) {
-  if (n <= 0) return std::to_string(n);
-  // a..z, then aa..zz, as word processors count.
-  const char letter = static_cast<char>('a' + (n - 1) % 26);
-  return std::string(static_cast<std::size_t>((n - 1) / 26 + 1), letter);
-}
-
-std::string formatCounter(const std::string& format, int n) {
-  if (format == "lowerLetter") return letters(n);
-  if (format == "upperLetter") {
-    std::string s = letters(n);
-    for (char& c : s) c = static_cast<char>(c - 'a' + 'A');
-    return s;
-  }
-  if (format == "lowerRoman") return romanNumeral(n);
-  if (format == "upperRoman") {
-    std::string s = romanNumeral(n);
-    for (char& c : s)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-  }
-  if (format == "decimalZero" && n >= 0 && n < 10) return "0" + std::to_string(n);
-  if (format == "none") return {};
-  return std::to_string(n);
-}
-
 class DocumentHandler final : public XmlHandler {
  public:
   DocumentHandler(const Numbering& numbering, const std::map<std::string, StyleNumbering>& styles)
@@ -402,7 +352,7 @@ class DocumentHandler final : public XmlHandler {
         if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
           const int k = pattern[i + 1] - '1';
           const int value = counters.used[k] ? counters.value[k] : levels[k].start;
-          marker += formatCounter(levels[k].format, value);
+          marker += listCounterText(levels[k].format, value);
           ++i;
         } else {
           marker += pattern[i];

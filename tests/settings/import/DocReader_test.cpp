@@ -11,15 +11,18 @@
 namespace cw::test {
 namespace {
 
-TEST(DocReader, TheRichFixtureGivesItsMainDocumentOnly) {
-  const ImportResult r = readDoc(readBytes(importFixture("rich.doc")));
-  ASSERT_TRUE(r) << r.error;
-  EXPECT_EQ(*r.text, readBytes(importFixture("rich.doc.txt")));
-  EXPECT_EQ(r.text->find("Header text"), std::string::npos) << "the text is cut at the main document's length";
+TEST(DocReader, TheRichFixturesGiveTheirMainDocumentOnly) {
+  for (const char* name : {"rich.doc", "lists.doc", "handmade.doc"}) {
+    const ImportResult r = readDoc(readBytes(importFixture(name)));
+    ASSERT_TRUE(r) << name << ": " << r.error;
+    EXPECT_EQ(*r.text, readBytes(importFixture(std::string(name) + ".txt"))) << name;
+    for (const char* other : {"Header text", "Footer text", "A footnote", "Footnote text"})
+      EXPECT_EQ(r.text->find(other), std::string::npos) << name << ": the text is cut at the main document's length";
+  }
 }
 
 TEST(DocReader, TheCompoundFileListsTheRootsStreams) {
-  const std::string bytes = readBytes(importFixture("rich.doc"));
+  const std::string bytes = readBytes(importFixture("handmade.doc"));
   std::string error;
   auto cfb = CompoundFile::open(bytes, error);
   ASSERT_TRUE(cfb) << error;
@@ -38,12 +41,15 @@ TEST(DocReader, TheCompoundFileListsTheRootsStreams) {
 TEST(DocReader, RefusesWhatItCannotReadSafely) {
   const std::string good = readBytes(importFixture("rich.doc"));
   std::string notWord = good;
-  // The FIB's magic number, at the start of the WordDocument stream.
-  const auto fib = notWord.find("\xEC\xA5\xC1\x00", 0, 4);
+  // The FIB's magic number, at the start of the WordDocument stream (a sector's start).
+  std::size_t fib = 0;
+  while ((fib = notWord.find("\xEC\xA5", fib + 1, 2)) != std::string::npos && fib % 512 != 0) {
+  }
   ASSERT_NE(fib, std::string::npos);
   notWord[fib] = 'x';
   std::string word95 = good;
   word95[fib + 2] = 0x65;
+  word95[fib + 3] = 0;
   std::string badSectorSize = good;
   badSectorSize[0x1E] = 7;
   struct Case {

@@ -47,7 +47,7 @@ std::string document(const std::string& body) {
 }
 
 TEST(DocxReader, TheFixturesOfBothProducersGiveTheirText) {
-  for (const char* name : {"rich.docx", "rich-strict.docx", "rich-python-docx.docx"}) {
+  for (const char* name : {"rich.docx", "lists.docx", "handmade.docx", "rich-strict.docx", "rich-python-docx.docx"}) {
     const ImportResult r = readDocx(readBytes(importFixture(name)));
     ASSERT_TRUE(r) << name << ": " << r.error;
     EXPECT_EQ(*r.text, readBytes(importFixture(std::string(name) + ".txt"))) << name;

@@ -11,10 +11,14 @@
 namespace cw::test {
 namespace {
 
-TEST(RtfReader, TheRichFixtureGivesItsText) {
-  const ImportResult r = readRtf(readBytes(importFixture("rich.rtf")));
-  ASSERT_TRUE(r) << r.error;
-  EXPECT_EQ(*r.text, readBytes(importFixture("rich.rtf.txt")));
+TEST(RtfReader, TheRichFixturesGiveTheirText) {
+  for (const char* name : {"rich.rtf", "lists.rtf", "handmade.rtf"}) {
+    const ImportResult r = readRtf(readBytes(importFixture(name)));
+    ASSERT_TRUE(r) << name << ": " << r.error;
+    EXPECT_EQ(*r.text, readBytes(importFixture(std::string(name) + ".txt"))) << name;
+    for (const char* other : {"Header text", "Footer text", "A footnote", "Footnote text"})
+      EXPECT_EQ(r.text->find(other), std::string::npos) << name;
+  }
 }
 
 TEST(RtfReader, ControlWordsAndStylesOfOtherEditors) {
