@@ -1,7 +1,8 @@
 // Script import of large documents: a 5 MB .docx and a 5 MB RTF, made in memory at start
 // from varied words. Target: under 100 ms each. The .docx holds text only, so its 5 MB
-// package unpacks to about 50 MB of XML: inflating and parsing that (zlib and expat) is most
-// of its time.
+// package unpacks to about 40 MB of XML: inflating and parsing that (zlib and expat) is most
+// of its time. BM_InflateDocxOnly inflates the same part and does nothing with it: the floor
+// of the .docx import on this machine.
 //
 //   build/bench/script_import
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 
 #include "app/settings/import/DocxReader.h"
 #include "app/settings/import/RtfReader.h"
+#include "app/settings/import/ZipArchive.h"
 
 namespace {
 
@@ -108,6 +110,25 @@ void BM_ImportDocx(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * docx.size()));
 }
 BENCHMARK(BM_ImportDocx)->Unit(benchmark::kMillisecond);
+
+void BM_InflateDocxOnly(benchmark::State& state) {
+  const std::string& docx = largeDocx();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string error;
+    auto zip = cw::ZipArchive::open(docx, error);
+    if (!zip) throw std::runtime_error(error);
+    bytes = 0;
+    if (!zip->streamPart("word/document.xml", std::size_t{1} << 30, [&](std::string_view c) {
+          bytes += c.size();
+          return true;
+        }, error))
+      throw std::runtime_error(error);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["xml_MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_InflateDocxOnly)->Unit(benchmark::kMillisecond);
 
 void BM_ImportRtf(benchmark::State& state) {
   const std::string& rtf = largeRtf();
