@@ -90,7 +90,12 @@ ScriptTab::ScriptTab(TeleprompterModel& model, ScriptFilePicker& picker, QWidget
   toolbar->addWidget(load_);
 
   save_ = new QPushButton(QString::fromUtf8(kSaveSlotTitle), this);
-  save_->setIcon(symbolIcon("square.and.arrow.down", 12, settingsColor(SettingsColor::primaryText, *this)));
+  // Prominent: filled with the accent colour, its label and symbol white.
+  save_->setIcon(symbolIcon("square.and.arrow.down", 12, Qt::white));
+  QPalette prominent = save_->palette();
+  prominent.setColor(QPalette::Button, settingsColor(SettingsColor::accent, *this));
+  prominent.setColor(QPalette::ButtonText, Qt::white);
+  save_->setPalette(prominent);
   save_->setDefault(true);
   QObject::connect(save_, &QPushButton::clicked, this, [this] { state_->saveSlot(); });
   toolbar->addWidget(save_);
