@@ -29,6 +29,8 @@
 #include "app/remote/RemoteControlWiring.h"
 #include "app/remote/TeleprompterRemoteServer.h"
 #include "app/settings/UpdateChecker.h"
+#include "app/settings/qt/ContentView.h"
+#include "app/settings/qt/QtScriptFilePicker.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FontLookup.h"
 #include "platform/foundation/Log.h"
@@ -115,7 +117,12 @@ struct CuewrightApp::Parts {
   VoiceActivityDetector vad{audioInput, main};
   SpeechTracker speechTracker{recognizer, permissions, main};
   std::shared_ptr<MIDIManager> midiManager = MIDIManager::create(main, std::make_unique<AlsaMidiSource>());
-  SettingsWindowController settingsWindow{main};
+  // The window's content is made with the window, once every service exists.
+  QtScriptFilePicker scriptFilePicker{[this] { return settingsWindow.window(); }};
+  SettingsWindowController settingsWindow{main, [this]() -> QWidget* {
+    return new ContentView(SettingsServices{model, recordingModel, extensionManager, remoteServer, updateChecker,
+                                            *midiManager, notifications, scriptFilePicker});
+  }};
 
   // ---- Wiring ----
   RecordingModelActions recordingActions{recordingModel};

@@ -129,6 +129,161 @@ QPainterPath menubarDockRectangle() {
   return outer.subtracted(inner).united(bar.intersected(outer));
 }
 
+QPainterPath roundedOutline(const QRectF& r, double radius, double width) {
+  QPainterPath outer;
+  outer.addRoundedRect(r, radius, radius);
+  QPainterPath inner;
+  const double inset = width;
+  inner.addRoundedRect(r.adjusted(inset, inset, -inset, -inset), std::max(0.0, radius - inset),
+                       std::max(0.0, radius - inset));
+  return outer.subtracted(inner);
+}
+
+QPainterPath ring(QPointF centre, double radius, double width) {
+  QPainterPath outer;
+  outer.addEllipse(centre, radius, radius);
+  QPainterPath inner;
+  inner.addEllipse(centre, radius - width, radius - width);
+  return outer.subtracted(inner);
+}
+
+// Two overlapping window outlines.
+QPainterPath rectangleOnRectangle() {
+  QPainterPath back = roundedOutline(QRectF(6, 14, 62, 48), 8, 9);
+  QPainterPath frontFill;
+  frontFill.addRoundedRect(QRectF(28, 36, 66, 50), 8, 8);
+  return back.subtracted(frontFill).united(roundedOutline(QRectF(28, 36, 66, 50), 8, 9));
+}
+
+// A page with a folded corner and three lines of text.
+QPainterPath docText() {
+  QPainterPath page;
+  page.moveTo(18, 12);
+  page.lineTo(60, 12);
+  page.lineTo(82, 34);
+  page.lineTo(82, 88);
+  page.lineTo(18, 88);
+  page.closeSubpath();
+  QPainterPath p = stroked(page, 9, Qt::FlatCap, Qt::RoundJoin);
+  QPainterPath lines;
+  for (double y : {46.0, 60.0, 74.0}) {
+    lines.moveTo(32, y);
+    lines.lineTo(68, y);
+  }
+  QPainterPath fold;
+  fold.moveTo(58, 12);
+  fold.lineTo(58, 36);
+  fold.lineTo(82, 36);
+  return p.united(stroked(lines, 7, Qt::RoundCap)).united(stroked(fold, 7, Qt::FlatCap));
+}
+
+// A large and a small letter A.
+QPainterPath textFormat() {
+  QPainterPath big;
+  big.moveTo(6, 84);
+  big.lineTo(32, 16);
+  big.lineTo(58, 84);
+  big.moveTo(16, 60);
+  big.lineTo(48, 60);
+  QPainterPath small;
+  small.moveTo(58, 84);
+  small.lineTo(74, 42);
+  small.lineTo(90, 84);
+  small.moveTo(64, 70);
+  small.lineTo(84, 70);
+  return stroked(big, 10, Qt::RoundCap).united(stroked(small, 8, Qt::RoundCap));
+}
+
+QPainterPath playCircle() {
+  return ring(QPointF(50, 50), 44, 8).united(softPolygon({{40, 30}, {70, 50}, {40, 70}}, 4));
+}
+
+// A phone with radio waves on both sides.
+QPainterPath iphoneRadiowaves() {
+  QPainterPath phone = roundedOutline(QRectF(36, 12, 28, 76), 7, 7);
+  QPainterPath waves;
+  for (double r : {20.0, 32.0}) {
+    const QRectF box(50 - r - 12, 50 - r, 2 * (r + 12), 2 * r);
+    waves.arcMoveTo(box, 150);
+    waves.arcTo(box, 150, 60);
+    waves.arcMoveTo(box, -30);
+    waves.arcTo(box, -30, 60);
+  }
+  return phone.united(stroked(waves, 6, Qt::RoundCap));
+}
+
+QPainterPath videoFill() {
+  QPainterPath body;
+  body.addRoundedRect(QRectF(6, 26, 62, 48), 10, 10);
+  return body.united(softPolygon({{68, 44}, {94, 28}, {94, 72}, {68, 56}}, 4));
+}
+
+QPainterPath videoCircle() {
+  QPainterPath body;
+  body.addRoundedRect(QRectF(26, 38, 32, 24), 5, 5);
+  return ring(QPointF(50, 50), 44, 8).united(body).united(softPolygon({{58, 46}, {74, 38}, {74, 62}, {58, 54}}, 3));
+}
+
+QPainterPath keyboard() {
+  QPainterPath p = roundedOutline(QRectF(4, 22, 92, 56), 9, 8);
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 6; ++col) p.addRect(QRectF(16 + col * 12, 34 + row * 12, 7, 7));
+  p.addRect(QRectF(28, 60, 44, 7));
+  return p;
+}
+
+QPainterPath arrowDownCircle() {
+  QPainterPath arrow;
+  arrow.moveTo(50, 26);
+  arrow.lineTo(50, 70);
+  arrow.moveTo(32, 54);
+  arrow.lineTo(50, 72);
+  arrow.lineTo(68, 54);
+  return ring(QPointF(50, 50), 44, 8).united(stroked(arrow, 9, Qt::RoundCap));
+}
+
+QPainterPath exclamationmarkCircle() {
+  QPainterPath bar;
+  bar.moveTo(50, 26);
+  bar.lineTo(50, 56);
+  QPainterPath dot;
+  dot.addEllipse(QPointF(50, 72), 6, 6);
+  return ring(QPointF(50, 50), 44, 9).united(stroked(bar, 11, Qt::RoundCap)).united(dot);
+}
+
+QPainterPath folder() {
+  QPainterPath p;
+  p.moveTo(8, 24);
+  p.lineTo(38, 24);
+  p.lineTo(46, 32);
+  p.lineTo(92, 32);
+  p.lineTo(92, 82);
+  p.lineTo(8, 82);
+  p.closeSubpath();
+  QPainterPath tab;
+  tab.moveTo(8, 42);
+  tab.lineTo(92, 42);
+  return stroked(p, 8, Qt::FlatCap, Qt::RoundJoin).united(stroked(tab, 6));
+}
+
+// A tray with an arrow coming down into it.
+QPainterPath squareAndArrowDown() {
+  QPainterPath tray;
+  tray.moveTo(34, 40);
+  tray.lineTo(16, 40);
+  tray.lineTo(16, 90);
+  tray.lineTo(84, 90);
+  tray.lineTo(84, 40);
+  tray.lineTo(66, 40);
+  QPainterPath arrow;
+  arrow.moveTo(50, 8);
+  arrow.lineTo(50, 64);
+  arrow.moveTo(34, 48);
+  arrow.lineTo(50, 64);
+  arrow.lineTo(66, 48);
+  return stroked(tray, 8, Qt::RoundCap, Qt::RoundJoin).united(stroked(arrow, 8, Qt::RoundCap));
+}
+
 const std::map<std::string_view, QPainterPath>& unitPaths() {
   static const std::map<std::string_view, QPainterPath> paths = [] {
     std::map<std::string_view, QPainterPath> m;
@@ -144,6 +299,18 @@ const std::map<std::string_view, QPainterPath>& unitPaths() {
     m.emplace("lightswitch.off", lightswitch(false));
     m.emplace("xmark", xmark());
     m.emplace("menubar.dock.rectangle", menubarDockRectangle());
+    m.emplace("rectangle.on.rectangle", rectangleOnRectangle());
+    m.emplace("doc.text", docText());
+    m.emplace("textformat", textFormat());
+    m.emplace("play.circle", playCircle());
+    m.emplace("iphone.radiowaves.left.and.right", iphoneRadiowaves());
+    m.emplace("video.fill", videoFill());
+    m.emplace("video.circle", videoCircle());
+    m.emplace("keyboard", keyboard());
+    m.emplace("arrow.down.circle", arrowDownCircle());
+    m.emplace("exclamationmark.circle", exclamationmarkCircle());
+    m.emplace("folder", folder());
+    m.emplace("square.and.arrow.down", squareAndArrowDown());
     return m;
   }();
   return paths;

@@ -1,6 +1,6 @@
 // SymbolIcons: the symbols the panels draw, our own outlines made with QPainterPath, each
 // looked up by its symbol name ("play.fill", "gearshape", "lightswitch.on",
-// "menubar.dock.rectangle" for the tray). A symbol fills
+// "menubar.dock.rectangle" for the tray, "doc.text" for the settings' sidebar). A symbol fills
 // the largest square centred in the box it is given.
 //
 //   paintSymbol(painter, "pause.fill", QRectF(6, 6, 12, 12), Qt::white);

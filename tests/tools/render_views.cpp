@@ -19,6 +19,15 @@
 #include "app/capture/qt/PreviewFrameSource.h"
 #include "app/model/TeleprompterModel.h"
 #include "app/panels/qt/ControlsPanelView.h"
+#include "app/settings/qt/ColorRow.h"
+#include "app/settings/qt/ContentView.h"
+#include "app/settings/qt/PickerRow.h"
+#include "app/settings/qt/ScriptTab.h"
+#include "app/settings/qt/SettingsSection.h"
+#include "app/settings/qt/SettingsTabStack.h"
+#include "app/settings/qt/SliderRow.h"
+#include "app/settings/qt/TabHeader.h"
+#include "app/settings/qt/ToggleRow.h"
 #include "app/teleprompter/qt/NotchTeleprompterView.h"
 #include "app/teleprompter/qt/TeleprompterPanelView.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -26,6 +35,8 @@
 #include "platform/foundation/VirtualScheduler.h"
 #include "tests/fakes/FakeFontLookup.h"
 #include "tests/fakes/FakeScreenProvider.h"
+#include "tests/fakes/HeldValue.h"
+#include "tests/fakes/qt/SettingsRig.h"
 
 namespace {
 
@@ -140,6 +151,47 @@ bool controls(const QString& folder, const QString& name, const std::function<vo
   return save(view, folder, name);
 }
 
+// The settings window's content at its opening size, 800 x 560.
+bool settings(const QString& folder, const QString& name, const std::function<void(test::SettingsRig&, ContentView&)>& setUp) {
+  test::SettingsRig rig;
+  rig.model->setScriptSlots({kDefaultScript, "", "Second script\nwith two lines.", "", "Fifth"});
+  ContentView view(rig.services());
+  view.resize(800, 560);
+  view.show();
+  setUp(rig, view);
+  rig.settle();
+  QApplication::processEvents();
+  return save(view, folder, name);
+}
+
+// Every row of the kit in one tab stack, for a look at their spacing.
+bool rowKit(const QString& folder, const QString& name) {
+  test::HeldValue<double> opacity(0.75), speed(20), fade(0.4);
+  test::HeldValue<bool> clickThrough(false), eyeline(true);
+  test::HeldValue<std::string> display("0");
+  test::HeldValue<RGBAColor> text(RGBAColor::white()), panel(RGBAColor{0.1, 0.1, 0.12, 0.9});
+  SettingsTabStack stack;
+  stack.addView(new TabHeader("Row kit", "Every row of the settings, with their descriptions."));
+  auto* appearance = new SettingsSection(QString("Appearance"), false);
+  appearance->addRow(new SliderRow("Opacity", QString("How much of the panel shows."), opacity.binding(), 0, 1,
+                                   "%.0f%%", [](double v) { return v * 100; }));
+  appearance->addRow(new SliderRow("Speed", std::nullopt, speed.binding(), 5, 200, "%.0f"));
+  appearance->addRow(new PickerRow("Display", std::nullopt, display.binding(), {{"Automatic", "0"}, {"Second", "1"}}));
+  appearance->addRow(new ColorRow("Text colour", std::nullopt, false, text.binding()));
+  appearance->addRow(new ColorRow("Panel colour", QString("With its opacity."), true, panel.binding()));
+  stack.addView(appearance);
+  auto* compact = new SettingsSection(QString("Compact"), true);
+  compact->addRow(new ToggleRow("Click-through", std::nullopt, std::nullopt, QColor(), clickThrough.binding()));
+  compact->addRow(new ToggleRow("Eyeline", QString("The camera behind the text."), std::string("video.fill"),
+                                QColor(52, 199, 89), eyeline.binding()));
+  compact->addRow(new CompactSliderRow("Bottom fade", fade.binding(), 0, 1, "%.2f"));
+  stack.addView(compact);
+  stack.resize(460, stack.sizeHint().height());
+  stack.show();
+  QApplication::processEvents();
+  return save(stack, folder, name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -197,5 +249,17 @@ int main(int argc, char** argv) {
     s.model->setScrollMode(ScrollMode::speechTracked);
     s.model->setVadIsListening(true);
   });
+  ok &= settings(folder, "settings_panel", [](test::SettingsRig&, ContentView&) {});
+  ok &= settings(folder, "settings_script", [](test::SettingsRig&, ContentView& v) { v.navButton(NavItem::script).click(); });
+  ok &= settings(folder, "settings_script_empty_slot", [](test::SettingsRig&, ContentView& v) {
+    v.navButton(NavItem::script).click();
+    if (auto* tab = dynamic_cast<ScriptTab*>(v.currentTab())) tab->slotButton(3).click();
+  });
+  ok &= settings(folder, "settings_extension_installed", [](test::SettingsRig& rig, ContentView& v) {
+    rig.probe.state = {"Active", true, false};
+    rig.extensionManager->checkStatus();
+    v.navButton(NavItem::virtualCam).click();
+  });
+  ok &= rowKit(folder, "settings_row_kit");
   return ok ? 0 : 1;
 }

@@ -31,7 +31,11 @@ int coverage(const QImage& image) {
 TEST(SymbolIcons, EverySymbolTheViewsNameIsOurs) {
   const char* used[] = {"gearshape",      "arrow.counterclockwise", "backward.fill",   "forward.fill",
                         "play.fill",      "pause.fill",             "mic.fill",        "mic.slash.fill",
-                        "lightswitch.on", "lightswitch.off",        "xmark",           "menubar.dock.rectangle"};
+                        "lightswitch.on", "lightswitch.off",        "xmark",           "menubar.dock.rectangle",
+                        // the settings window's sidebar and script tab
+                        "rectangle.on.rectangle", "doc.text", "textformat", "play.circle",
+                        "iphone.radiowaves.left.and.right", "video.fill", "video.circle", "keyboard",
+                        "arrow.down.circle", "exclamationmark.circle", "folder", "square.and.arrow.down"};
   for (const char* name : used) EXPECT_TRUE(hasSymbol(name)) << name;
   EXPECT_EQ(symbolNames().size(), std::size(used));
   EXPECT_FALSE(hasSymbol("Play.fill"));

@@ -17,6 +17,7 @@
 #include <QIcon>
 #include <QString>
 
+#include "app/settings/NavItem.h"  // kUpdatesTabRawValue: the tab the update item opens
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Observable.h"
 #include "platform/foundation/Scheduler.h"
@@ -32,8 +33,6 @@ class URLOpener;
 
 inline constexpr const char* kMenuBarTitle = "CueWright";
 inline constexpr const char* kMenuBarSymbol = "menubar.dock.rectangle";
-// The settings tab that holds the update check, by its raw text.
-inline constexpr const char* kUpdatesTabRawValue = "Updates";
 inline constexpr double kShowUpdatesTabDelaySeconds = 0.15;
 inline constexpr int kMenuBarIconPixels = 64;  // side of the icon's square image
 
