@@ -22,10 +22,10 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include "platform/foundation/FileIO.h"
+#include "platform/media/detail/BgraToYuv420.h"
 #include "platform/media/detail/MovieTimeline.h"
 
 namespace cw {
@@ -83,9 +83,6 @@ struct FrameDeleter {
 struct PacketDeleter {
   void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
-struct SwsDeleter {
-  void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
 struct SwrDeleter {
   void operator()(SwrContext* s) const { swr_free(&s); }
 };
@@ -136,8 +133,7 @@ struct FfmpegMovieWriter::Impl {
   std::unique_ptr<AVFrame, FrameDeleter> yuv;
   std::unique_ptr<AVFrame, FrameDeleter> audioFrame;
   std::unique_ptr<AVPacket, PacketDeleter> packet;
-  std::unique_ptr<SwsContext, SwsDeleter> scaler;
-  int scalerWidth = 0, scalerHeight = 0;
+  detail::BgraToYuv420 convert;
   std::unique_ptr<SwrContext, SwrDeleter> resampler;
   int resamplerRate = 0;
   unsigned resamplerChannels = 0;
@@ -528,28 +524,14 @@ bool FfmpegMovieWriter::Impl::sendFrame(AVCodecContext* codec, AVStream* stream,
 }
 
 bool FfmpegMovieWriter::Impl::encodeVideo(const VideoJob& job) {
-  const PixelBuffer& src = *job.frame;
-  if (!scaler || scalerWidth != src.width() || scalerHeight != src.height()) {
-    const bool sameSize = src.width() == yuv->width && src.height() == yuv->height;
-    scaler.reset(sws_getContext(src.width(), src.height(), AV_PIX_FMT_BGRA, yuv->width, yuv->height,
-                                AV_PIX_FMT_YUV420P, sameSize ? SWS_POINT : SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!scaler) {
-      fail("Could not convert the camera picture");
-      return false;
-    }
-    // BGRA in full range to BT.709 video range, matching the tags on the track.
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-    scalerWidth = src.width();
-    scalerHeight = src.height();
-  }
   if (av_frame_make_writable(yuv.get()) < 0) {
     fail("Could not encode the movie: out of memory");
     return false;
   }
-  const std::uint8_t* planes[1] = {src.row(0)};
-  const int strides[1] = {int(src.stride())};
-  sws_scale(scaler.get(), planes, strides, 0, src.height(), yuv->data, yuv->linesize);
+  if (!convert(*job.frame, yuv->data, yuv->linesize, yuv->width, yuv->height)) {
+    fail("Could not convert the camera picture");
+    return false;
+  }
   yuv->pts = job.ticks;
   if (!sendFrame(videoCodec.get(), videoStream, yuv.get())) return false;
   ++encoded;
