@@ -340,6 +340,32 @@ TEST(FfmpegMovieWriter, refusesBadInputsAndReportsANeverStartedMovie) {
   EXPECT_NE(writer->errorDescription(), "");
 }
 
+TEST(FfmpegMovieWriter, theCompletionMayLetTheLastOwnerGo) {
+  MovieScratch scratch;
+  const fs::path file = scratch.path("owner.mov");
+  std::string error;
+  std::shared_ptr<FfmpegMovieWriter> writer = FfmpegMovieWriter::create(file, error);
+  ASSERT_TRUE(writer) << error;
+  ASSERT_TRUE(writer->addVideoInput({160, 120, 160 * 120 * 6, 30}));
+  ASSERT_TRUE(writer->startWriting());
+  writer->startSession(kSecond);
+  EXPECT_TRUE(writer->appendVideo(markerFrame(160, 120, 1, 0), kSecond));
+  auto released = std::make_shared<std::promise<MovieWriterStatus>>();
+  auto future = released->get_future();
+  MovieWriter* raw = writer.get();
+  raw->finishWriting([holder = writer, released]() mutable {
+    const MovieWriterStatus s = holder->status();
+    holder.reset();  // the last owner: the writer goes on its own thread
+    released->set_value(s);
+  });
+  writer.reset();
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_EQ(future.get(), MovieWriterStatus::completed);
+  const json info = probe(file);
+  ASSERT_NE(streamOf(info, "video"), nullptr);
+  EXPECT_EQ(streamOf(info, "video")->value("nb_read_frames", ""), "1");
+}
+
 TEST(FfmpegMovieWriter, presetKeepsUpBySizeAndRate) {
   struct Case {
     int w, h, fps;
