@@ -1,0 +1,382 @@
+#include "platform/media/FfmpegMovieWriter.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/media/WavFile.h"
+#include "tests/fakes/AudioFixtures.h"
+#include "tests/fakes/MarkerFrames.h"
+#include "tests/fakes/ToolOutput.h"
+
+namespace cw {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr HostTime kSecond = 1'000'000'000;
+
+class MovieScratch {
+ public:
+  MovieScratch() {
+    std::string pattern = (fs::temp_directory_path() / "cw-movie-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    dir_ = pattern;
+  }
+  ~MovieScratch() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  [[nodiscard]] fs::path path(const std::string& name) const { return dir_ / name; }
+
+ private:
+  fs::path dir_;
+};
+
+// Waits, bounded, until the writer takes more of `track`.
+bool waitReady(const MovieWriter& w, MovieTrack track) {
+  for (int i = 0; i < 20000; ++i) {
+    if (w.isReadyForMoreMediaData(track)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+bool finishAndWait(MovieWriter& w) {
+  w.markAsFinished(MovieTrack::video);
+  w.markAsFinished(MovieTrack::audio);
+  auto done = std::make_shared<std::promise<void>>();
+  auto future = done->get_future();
+  w.finishWriting([done] { done->set_value(); });
+  return future.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
+}
+
+std::shared_ptr<const PixelBuffer> markerFrame(int width, int height, std::uint32_t index, HostTime t) {
+  auto frame = PixelBuffer::make(width, height);
+  test::paintMarkerFrame(*frame, index);
+  frame->setHostTime(t);
+  return frame;
+}
+
+json probe(const fs::path& file) {
+  const test::ToolResult r =
+      test::runTool({"ffprobe", "-v", "error", "-show_format", "-show_streams", "-count_frames", "-of", "json", file});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return json::parse(r.out, nullptr, false);
+}
+
+const json* streamOf(const json& info, const std::string& type) {
+  for (const auto& s : info["streams"])
+    if (s.value("codec_type", "") == type) return &s;
+  return nullptr;
+}
+
+double number(const json& s, const char* key) { return std::stod(s.value(key, std::string("nan"))); }
+
+// The first decoded picture's luma plane.
+std::optional<std::uint32_t> firstFrameIndex(const fs::path& file, int width, int height) {
+  const test::ToolResult r = test::runTool(
+      {"ffmpeg", "-v", "error", "-i", file, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+  if (r.status != 0 || r.out.size() != std::size_t(width) * std::size_t(height)) return std::nullopt;
+  return test::readMarkerIndex(reinterpret_cast<const std::uint8_t*>(r.out.data()), width, height,
+                               std::size_t(width));
+}
+
+struct Clip {
+  int frames;     // delivered by the camera; the first is not written, as in a recording
+  int width, height, fps;
+};
+
+// A camera and a microphone delivering in time order: speech at 48 kHz starting half a second
+// before the first written frame, in 1024-frame blocks.
+fs::path recordClip(const MovieScratch& scratch, const Clip& clip, const WavFile& mic, std::string& error) {
+  const fs::path file = scratch.path("clip.mov");
+  auto writer = FfmpegMovieWriter::create(file, error);
+  if (!writer) return {};
+  EXPECT_TRUE(writer->addVideoInput({clip.width, clip.height, std::int64_t(clip.width) * clip.height * 6, clip.fps}));
+  EXPECT_TRUE(writer->addAudioInput({}));
+  EXPECT_TRUE(writer->startWriting()) << writer->errorDescription();
+  EXPECT_EQ(writer->status(), MovieWriterStatus::writing);
+
+  const HostTime t0 = 1000 * kSecond;
+  const HostTime framePeriod = kSecond / clip.fps;
+  const HostTime audioStart = t0 + framePeriod - kSecond / 2;
+  std::size_t audioFrame = 0;
+  const std::size_t audioFrames = mic.frameCount();
+  auto audioTime = [&](std::size_t f) { return audioStart + HostTime(double(f) * kSecond / mic.sampleRate); };
+
+  for (int i = 0; i < clip.frames; ++i) {
+    const HostTime t = t0 + i * framePeriod;
+    // Sound up to this frame's time first.
+    while (audioFrame < audioFrames && audioTime(audioFrame) <= t) {
+      const std::size_t n = std::min<std::size_t>(1024, audioFrames - audioFrame);
+      AudioSamples block = AudioSamples::fromFloat(std::span(mic.samples).subspan(audioFrame, n), 1, mic.sampleRate,
+                                                   audioTime(audioFrame));
+      if (i > 1) {
+        EXPECT_TRUE(waitReady(*writer, MovieTrack::audio));
+      }
+      writer->appendAudio(std::move(block));
+      audioFrame += n;
+    }
+    if (i == 0) continue;  // the frame that set the writer up
+    if (i == 1) writer->startSession(t);
+    EXPECT_TRUE(waitReady(*writer, MovieTrack::video));
+    PixelBufferPool* pool = writer->pixelBufferPool();
+    auto buffer = pool ? pool->take() : nullptr;
+    EXPECT_TRUE(buffer);
+    if (!buffer) break;
+    test::paintMarkerFrame(*buffer, std::uint32_t(i));
+    EXPECT_TRUE(writer->appendVideo(std::move(buffer), t));
+  }
+  EXPECT_TRUE(finishAndWait(*writer));
+  EXPECT_EQ(writer->status(), MovieWriterStatus::completed) << writer->errorDescription();
+  EXPECT_EQ(writer->videoFramesEncoded(), std::uint64_t(clip.frames - 1));
+  return file;
+}
+
+TEST(FfmpegMovieWriter, writesAQuickTimeMovieWithH264AndAacThatFfprobeAccepts) {
+  test::AudioFixtures audio;
+  const std::string speech = audio.speak("mic", "Recording a short clip for the movie writer");
+  const std::string mic48k = audio.path("mic48k.wav");
+  audio.sox({speech, "-r", "48000", "-c", "1", "-e", "floating-point", "-b", "32", mic48k, "pad", "0", "2"});
+  const WavReadResult wav = readWavFile(mic48k);
+  ASSERT_TRUE(wav.file);
+
+  MovieScratch scratch;
+  const Clip clip{46, 640, 480, 30};
+  std::string error;
+  const fs::path file = recordClip(scratch, clip, *wav.file, error);
+  ASSERT_FALSE(file.empty()) << error;
+
+  struct stat st{};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  const json info = probe(file);
+  ASSERT_FALSE(info.is_discarded());
+  EXPECT_EQ(info["format"]["tags"].value("major_brand", ""), "qt  ");
+  const json* v = streamOf(info, "video");
+  const json* a = streamOf(info, "audio");
+  ASSERT_TRUE(v && a) << info.dump();
+  EXPECT_EQ(v->value("codec_name", ""), "h264");
+  EXPECT_EQ(v->value("profile", ""), "High");
+  EXPECT_EQ(v->value("pix_fmt", ""), "yuv420p");
+  EXPECT_EQ(v->value("codec_tag_string", ""), "avc1");
+  EXPECT_EQ(v->value("width", 0), clip.width);
+  EXPECT_EQ(v->value("height", 0), clip.height);
+  EXPECT_EQ(v->value("color_space", ""), "bt709");
+  EXPECT_EQ(v->value("nb_read_frames", ""), std::to_string(clip.frames - 1));
+  EXPECT_EQ(a->value("codec_name", ""), "aac");
+  EXPECT_EQ(a->value("profile", ""), "LC");
+  EXPECT_EQ(a->value("sample_rate", ""), "44100");
+  EXPECT_EQ(a->value("channels", 0), 1);
+  // The half second of sound before the first frame is not in the file.
+  EXPECT_GE(number(*a, "start_time"), number(*v, "start_time")) << a->dump();
+
+  const test::ToolResult decode = test::runTool({"ffmpeg", "-v", "error", "-xerror", "-i", file, "-f", "null", "-"});
+  EXPECT_EQ(decode.status, 0);
+  EXPECT_EQ(decode.err, "");
+  EXPECT_EQ(firstFrameIndex(file, clip.width, clip.height), 1u);
+}
+
+TEST(FfmpegMovieWriter, keepsTheFirstSizeAndScalesLaterFramesToIt) {
+  MovieScratch scratch;
+  const fs::path file = scratch.path("sizes.mov");
+  std::string error;
+  auto writer = FfmpegMovieWriter::create(file, error);
+  ASSERT_TRUE(writer) << error;
+  ASSERT_TRUE(writer->addVideoInput({320, 240, 320 * 240 * 6, 30}));
+  ASSERT_TRUE(writer->startWriting()) << writer->errorDescription();
+  const HostTime t0 = 5 * kSecond;
+  writer->startSession(t0);
+  const int sizes[][2] = {{320, 240}, {640, 360}, {160, 120}, {321, 241}};
+  int appended = 0;
+  for (int i = 0; i < 12; ++i) {
+    const auto& s = sizes[i % 4];
+    ASSERT_TRUE(waitReady(*writer, MovieTrack::video));
+    EXPECT_TRUE(writer->appendVideo(markerFrame(s[0], s[1], std::uint32_t(i + 1), 0), t0 + i * kSecond / 30));
+    ++appended;
+  }
+  ASSERT_TRUE(finishAndWait(*writer));
+  ASSERT_EQ(writer->status(), MovieWriterStatus::completed) << writer->errorDescription();
+
+  const json info = probe(file);
+  const json* v = streamOf(info, "video");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->value("width", 0), 320);
+  EXPECT_EQ(v->value("height", 0), 240);
+  EXPECT_EQ(v->value("nb_read_frames", ""), std::to_string(appended));
+  EXPECT_EQ(streamOf(info, "audio"), nullptr);
+  EXPECT_EQ(firstFrameIndex(file, 320, 240), 1u);
+}
+
+TEST(FfmpegMovieWriter, dropsFramesWhoseTimeDoesNotIncrease) {
+  MovieScratch scratch;
+  std::string error;
+  auto writer = FfmpegMovieWriter::create(scratch.path("times.mov"), error);
+  ASSERT_TRUE(writer) << error;
+  ASSERT_TRUE(writer->addVideoInput({160, 120, 160 * 120 * 6, 30}));
+  ASSERT_TRUE(writer->startWriting());
+  const HostTime t0 = 7 * kSecond;
+  writer->startSession(t0);
+  EXPECT_FALSE(writer->appendVideo(markerFrame(160, 120, 0, 0), t0 - 1));  // before the session
+  EXPECT_TRUE(writer->appendVideo(markerFrame(160, 120, 1, 0), t0));
+  EXPECT_FALSE(writer->appendVideo(markerFrame(160, 120, 2, 0), t0));  // same time
+  ASSERT_TRUE(waitReady(*writer, MovieTrack::video));
+  EXPECT_TRUE(writer->appendVideo(markerFrame(160, 120, 3, 0), t0 + kSecond / 30));
+  ASSERT_TRUE(finishAndWait(*writer));
+  EXPECT_EQ(writer->status(), MovieWriterStatus::completed);
+  EXPECT_EQ(writer->videoFramesEncoded(), 2u);
+  EXPECT_EQ(writer->videoFramesDropped(), 2u);
+}
+
+TEST(FfmpegMovieWriter, aFullQueueDropsFramesInsteadOfBackingUp) {
+  MovieScratch scratch;
+  std::string error;
+  FfmpegMovieWriter::Options options;
+  options.videoQueueCapacity = 2;
+  auto writer = FfmpegMovieWriter::create(scratch.path("burst.mov"), error, options);
+  ASSERT_TRUE(writer) << error;
+  ASSERT_TRUE(writer->addVideoInput({1920, 1080, 1920 * 1080 * 6, 30}));
+  ASSERT_TRUE(writer->startWriting());
+  const HostTime t0 = 9 * kSecond;
+  writer->startSession(t0);
+  // A burst far faster than any encoder: the queue fills and the rest is refused at once.
+  auto frame = markerFrame(1920, 1080, 5, 0);
+  int accepted = 0;
+  bool sawNotReady = false;
+  constexpr int kBurst = 40;
+  for (int i = 0; i < kBurst; ++i) {
+    if (!writer->isReadyForMoreMediaData(MovieTrack::video)) sawNotReady = true;
+    if (writer->appendVideo(frame, t0 + i * kSecond / 30)) ++accepted;
+  }
+  EXPECT_TRUE(sawNotReady);
+  EXPECT_LT(accepted, kBurst);
+  EXPECT_EQ(writer->videoFramesDropped(), std::uint64_t(kBurst - accepted));
+  ASSERT_TRUE(finishAndWait(*writer));
+  EXPECT_EQ(writer->status(), MovieWriterStatus::completed);
+  EXPECT_EQ(writer->videoFramesEncoded(), std::uint64_t(accepted));
+}
+
+TEST(FfmpegMovieWriter, soundBeforeTheSessionIsDroppedAndAfterItIsWritten) {
+  MovieScratch scratch;
+  const fs::path file = scratch.path("sound.mov");
+  std::string error;
+  auto writer = FfmpegMovieWriter::create(file, error);
+  ASSERT_TRUE(writer) << error;
+  ASSERT_TRUE(writer->addVideoInput({160, 120, 160 * 120 * 6, 30}));
+  ASSERT_TRUE(writer->addAudioInput({}));
+  ASSERT_TRUE(writer->startWriting());
+  const std::vector<std::int16_t> tone(1024 * 2, 1000);  // stereo 16-bit
+  const HostTime t0 = 11 * kSecond;
+  // Not started yet: dropped.
+  EXPECT_FALSE(writer->appendAudio(AudioSamples::fromInt16(tone, 2, 48000, t0 - kSecond)));
+  writer->startSession(t0);
+  // Wholly before the start: dropped.
+  EXPECT_FALSE(writer->appendAudio(AudioSamples::fromInt16(tone, 2, 48000, t0 - kSecond)));
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(waitReady(*writer, MovieTrack::video));
+    EXPECT_TRUE(writer->appendVideo(markerFrame(160, 120, std::uint32_t(i), 0), t0 + i * kSecond / 30));
+  }
+  const HostTime block = kSecond * 1024 / 48000;
+  for (int i = 0; i < 47; ++i) {
+    ASSERT_TRUE(waitReady(*writer, MovieTrack::audio));
+    EXPECT_TRUE(writer->appendAudio(AudioSamples::fromInt16(tone, 2, 48000, t0 + i * block)));
+  }
+  ASSERT_TRUE(finishAndWait(*writer));
+  ASSERT_EQ(writer->status(), MovieWriterStatus::completed) << writer->errorDescription();
+  const json info = probe(file);
+  const json* a = streamOf(info, "audio");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->value("channels", 0), 1);
+  EXPECT_NEAR(number(*a, "duration"), 47.0 * 1024 / 48000, 0.05);
+}
+
+TEST(FfmpegMovieWriter, neverOpensAFileThatExistsOrALink) {
+  MovieScratch scratch;
+  const fs::path existing = scratch.path("taken.mov");
+  { std::ofstream(existing) << "keep"; }
+  const fs::path target = scratch.path("target");
+  { std::ofstream(target) << "keep"; }
+  const fs::path link = scratch.path("link.mov");
+  fs::create_symlink(target, link);
+  for (const fs::path& p : {existing, link, scratch.path("missing-folder") / "a.mov"}) {
+    std::string error;
+    EXPECT_EQ(FfmpegMovieWriter::create(p, error), nullptr) << p;
+    EXPECT_NE(error, "") << p;
+  }
+  EXPECT_EQ(fs::file_size(existing), 4u);
+  EXPECT_EQ(fs::file_size(target), 4u);
+}
+
+TEST(FfmpegMovieWriter, refusesBadInputsAndReportsANeverStartedMovie) {
+  MovieScratch scratch;
+  std::string error;
+  auto writer = FfmpegMovieWriter::create(scratch.path("bad.mov"), error);
+  ASSERT_TRUE(writer) << error;
+  EXPECT_FALSE(writer->addVideoInput({0, 720, 1, 30}));
+  EXPECT_FALSE(writer->addVideoInput({1280, 720, 0, 30}));
+  EXPECT_FALSE(writer->addAudioInput({44100, 0, 128000}));
+  EXPECT_EQ(writer->pixelBufferPool(), nullptr);
+  EXPECT_TRUE(writer->addVideoInput({1280, 720, 1280 * 720 * 6, 60}));
+  EXPECT_FALSE(writer->addVideoInput({1280, 720, 1280 * 720 * 6, 60}));  // one of each
+  ASSERT_NE(writer->pixelBufferPool(), nullptr);
+  EXPECT_EQ(writer->pixelBufferPool()->width(), 1280);
+  EXPECT_FALSE(writer->isReadyForMoreMediaData(MovieTrack::video));  // not writing yet
+  bool called = false;
+  writer->finishWriting([&] { called = true; });
+  EXPECT_TRUE(called);
+  EXPECT_EQ(writer->status(), MovieWriterStatus::failed);
+  EXPECT_NE(writer->errorDescription(), "");
+}
+
+TEST(FfmpegMovieWriter, theCompletionMayLetTheLastOwnerGo) {
+  MovieScratch scratch;
+  const fs::path file = scratch.path("owner.mov");
+  std::string error;
+  std::shared_ptr<FfmpegMovieWriter> writer = FfmpegMovieWriter::create(file, error);
+  ASSERT_TRUE(writer) << error;
+  ASSERT_TRUE(writer->addVideoInput({160, 120, 160 * 120 * 6, 30}));
+  ASSERT_TRUE(writer->startWriting());
+  writer->startSession(kSecond);
+  EXPECT_TRUE(writer->appendVideo(markerFrame(160, 120, 1, 0), kSecond));
+  auto released = std::make_shared<std::promise<MovieWriterStatus>>();
+  auto future = released->get_future();
+  MovieWriter* raw = writer.get();
+  raw->finishWriting([holder = writer, released]() mutable {
+    const MovieWriterStatus s = holder->status();
+    holder.reset();  // the last owner: the writer goes on its own thread
+    released->set_value(s);
+  });
+  writer.reset();
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_EQ(future.get(), MovieWriterStatus::completed);
+  const json info = probe(file);
+  ASSERT_NE(streamOf(info, "video"), nullptr);
+  EXPECT_EQ(streamOf(info, "video")->value("nb_read_frames", ""), "1");
+}
+
+TEST(FfmpegMovieWriter, presetKeepsUpBySizeAndRate) {
+  struct Case {
+    int w, h, fps;
+    const char* preset;
+  } cases[] = {
+      {640, 480, 30, "veryfast"},   {1280, 720, 30, "veryfast"},  {1280, 720, 60, "veryfast"},
+      {1920, 1080, 30, "veryfast"}, {1920, 1080, 60, "superfast"}, {3840, 2160, 30, "superfast"},
+  };
+  for (const Case& c : cases)
+    EXPECT_STREQ(FfmpegMovieWriter::presetFor(c.w, c.h, c.fps), c.preset) << c.w << "x" << c.h << "@" << c.fps;
+}
+
+}  // namespace
+}  // namespace cw
