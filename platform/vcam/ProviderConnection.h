@@ -10,7 +10,9 @@
 //   conn->startStream(outputID, [](const FrameDescription& d, PixelBufferRef frame) { ... });
 //
 // Any thread; requests block up to their time-out; frame handlers and queue callbacks run on
-// the connection's thread and must not block.
+// the connection's thread and must not block. A handler may still run after stopStream or
+// close returned, until the connection object itself is gone: whatever it touches must
+// outlive the connection.
 #pragma once
 
 #include <chrono>
