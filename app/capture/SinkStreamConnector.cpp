@@ -163,10 +163,8 @@ struct SinkStreamConnector::Core : std::enable_shared_from_this<Core> {
 
   // The connector is going: nothing may call back into it.
   void release() {
-    std::weak_ptr<Core> weak = weak_from_this();
-    connectionQueue.post([weak] {
-      auto self = weak.lock();
-      if (self && self->sinkQueue) self->sinkQueue->setAltered(nullptr);
+    connectionQueue.post([self = shared_from_this()] {
+      if (self->sinkQueue) self->sinkQueue->setAltered(nullptr);
     });
   }
 };

@@ -3,6 +3,7 @@
 // the extension took a buffer (the altered callback).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,6 +49,7 @@ class FakeSystemObject final : public vcam::SystemObject {
   std::map<vcam::ObjectID, std::shared_ptr<FakeBufferQueue>> queues;
 
   int discoveryPasses = 0;  // each pass begins by allowing screen-capture devices
+  std::function<void()> onPass;
   int copies = 0;
   std::vector<std::pair<vcam::ObjectID, vcam::ObjectID>> starts;
   std::vector<vcam::ObjectID> closed;
@@ -71,6 +73,7 @@ class FakeSystemObject final : public vcam::SystemObject {
 
   vcam::Status setAllowScreenCaptureDevices(std::uint32_t) override {
     ++discoveryPasses;
+    if (onPass) onPass();
     return vcam::Status::ok;
   }
   vcam::Status devicesSize(std::uint32_t& bytes) override {
