@@ -23,4 +23,10 @@ std::shared_ptr<PixelBuffer> makePlaceholderPixelBuffer(std::size_t stride) {
   return buffer;
 }
 
+std::shared_ptr<PixelBuffer> makePlaceholderPixelBuffer(PixelBufferPool& pool) {
+  auto buffer = pool.take();
+  if (buffer) fillPlaceholder(*buffer);
+  return buffer;
+}
+
 }  // namespace cw::extension

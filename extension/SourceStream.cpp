@@ -75,7 +75,7 @@ void SourceStream::sendFrame() {
   if (!isStreaming_.load()) return;
   const std::int64_t now = vcam::hostTimeOf(services_.hostClock.now());
   PixelBufferRef frame = currentPixelBuffer();
-  if (!frame) frame = makePlaceholderPixelBuffer();
+  if (!frame) frame = makePlaceholderPixelBuffer(placeholders_);
   if (!frame || !stream_) return;
   stream_->send(frame, now);
   sequenceNumber_.fetch_add(1);

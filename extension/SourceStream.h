@@ -16,7 +16,9 @@
 #include <memory>
 #include <mutex>
 
+#include "extension/ExtensionContract.h"
 #include "extension/ExtensionServices.h"
+#include "platform/media/PixelBuffer.h"
 #include "platform/vcam/Provider.h"
 
 namespace cw::extension {
@@ -63,6 +65,9 @@ class SourceStream final : public vcam::StreamSource, public std::enable_shared_
   PixelBufferRef receivedBuffer_;
   PixelBufferRef lastGoodPixelBuffer_;
   std::atomic<std::int64_t> activeFormatIndex_{0};
+  // Placeholders' memory files, reused once nobody here holds them (readers only read them,
+  // and every fill writes the same bytes).
+  PixelBufferPool placeholders_{kFrameWidth, kFrameHeight, PixelBuffer::Backing::memfd, 4};
 };
 
 }  // namespace cw::extension

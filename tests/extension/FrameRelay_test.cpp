@@ -68,6 +68,26 @@ TEST_F(FrameRelay, ThePlaceholderFillsEveryPixelWithinAStrideWiderThanTheRow) {
   EXPECT_TRUE(paddingUntouched);
 }
 
+TEST_F(FrameRelay, APooledPlaceholderIsFilledAgainWhateverItsMemoryHeld) {
+  PixelBufferPool pool(1280, 720, PixelBuffer::Backing::memfd);
+  const PixelBuffer* used = nullptr;
+  {
+    auto dirty = pool.take();
+    ASSERT_TRUE(dirty);
+    std::memset(dirty->mutableBytes().data(), 0x55, dirty->byteCount());
+    used = dirty.get();
+  }
+  auto p = extension::makePlaceholderPixelBuffer(pool);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p.get(), used) << "the pool's memory file again";
+  EXPECT_EQ(p->backing(), PixelBuffer::Backing::memfd);
+  bool pixelsRight = true;
+  for (int y = 0; y < p->height(); ++y)
+    for (int x = 0; x < p->width(); ++x)
+      pixelsRight = pixelsRight && std::memcmp(p->row(y) + 4 * x, "\x1E\x1E\x1E\xFF", 4) == 0;
+  EXPECT_TRUE(pixelsRight);
+}
+
 TEST_F(FrameRelay, BeforeAnyFrameEachTickSendsANewDarkGreyPlaceholderStampedWithTheTick) {
   ASSERT_EQ(output->start(reader), vcam::Status::ok);
   EXPECT_EQ(timers.last->label, "com.cuewright.frameTimer");
