@@ -175,6 +175,11 @@ int read(long frames, double seconds, const std::string& pngFile) {
     std::fprintf(stderr, "cannot start the camera's stream: %d\n", vcam::statusCode(started));
     return 1;
   }
+  // A camera that goes away ends the read at once.
+  conn->setOnClosed([&] {
+    std::lock_guard lock(mutex);
+    arrived.notify_all();
+  });
   {
     std::unique_lock lock(mutex);
     if (frames > 0) {
@@ -186,6 +191,9 @@ int read(long frames, double seconds, const std::string& pngFile) {
     }
   }
   conn->stopStream(streamID);
+  conn->close();
+  // The handlers may run until the connection object is gone, and they use the locals below.
+  conn.reset();
   std::lock_guard lock(mutex);
   double meanMs = 0;
   if (times.size() > 1)
