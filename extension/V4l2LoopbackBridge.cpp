@@ -137,21 +137,28 @@ class LoopbackWriter {
   std::thread thread_;
 };
 
+// The output stream may still hold this reader for a tick after the bridge has gone (its
+// departure is posted to the client queue), so it holds the writer weakly.
 class LoopbackClient final : public vcam::Client {
  public:
-  explicit LoopbackClient(LoopbackWriter& writer) : vcam::Client(0), writer_(writer) {}
-  void deliverFrame(const vcam::FrameDescription&, const PixelBufferRef& frame) override { writer_.offer(frame); }
+  explicit LoopbackClient(std::weak_ptr<LoopbackWriter> writer) : vcam::Client(0), writer_(std::move(writer)) {}
+  void deliverFrame(const vcam::FrameDescription&, const PixelBufferRef& frame) override {
+    if (auto writer = writer_.lock()) writer->offer(frame);
+  }
   void requestBuffer(const std::string&, std::uint64_t) override {}
 
  private:
-  LoopbackWriter& writer_;
+  std::weak_ptr<LoopbackWriter> writer_;
 };
 
 class DeviceBridge final : public V4l2LoopbackBridge {
  public:
   DeviceBridge(vcam::UniqueFd fd, bool reportsReaders, DeviceSource& device, Scheduler& clientQueue,
                vcam::FrameTimerFactory& timers, Clock& clock)
-      : eventFd_(::dup(fd.get())), writer_(std::move(fd)), device_(device), clientQueue_(clientQueue) {
+      : eventFd_(::dup(fd.get())),
+        writer_(std::make_shared<LoopbackWriter>(std::move(fd))),
+        device_(device),
+        clientQueue_(clientQueue) {
     client_ = std::make_shared<LoopbackClient>(writer_);
     if (reportsReaders) {
       wake_.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
@@ -161,8 +168,8 @@ class DeviceBridge final : public V4l2LoopbackBridge {
       timer_ = timers.make("com.cuewright.loopbackTimer");
       timer_->start(vcam::hostTimeOf(clock.now()), {kFrameDurationValue, kFrameDurationTimescale}, [this] {
         PixelBufferRef frame = device_.streamSource()->currentPixelBuffer();
-        if (!frame) frame = makePlaceholderPixelBuffer();
-        if (frame) writer_.offer(frame);
+        if (!frame) frame = makePlaceholderPixelBuffer(placeholders_);
+        if (frame) writer_->offer(frame);
       });
     }
   }
@@ -206,12 +213,13 @@ class DeviceBridge final : public V4l2LoopbackBridge {
   }
 
   vcam::UniqueFd eventFd_;
-  LoopbackWriter writer_;
+  std::shared_ptr<LoopbackWriter> writer_;
   DeviceSource& device_;
   Scheduler& clientQueue_;
   std::shared_ptr<LoopbackClient> client_;
   vcam::UniqueFd wake_;
   std::thread watcher_;
+  PixelBufferPool placeholders_{kFrameWidth, kFrameHeight, PixelBuffer::Backing::heap, 2};
   std::unique_ptr<vcam::FrameTimer> timer_;
 };
 
