@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
   vcam::SocketSystemObject system(*providers, "vcam_feed");
   std::set<unsigned long long> inodes;
   long frames = 0;
+  char firstPixel[9] = "";
   {
     SinkStreamConnector sink(main, connection, channel, system);
     sink.connect();
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
       const int dstStride[4] = {static_cast<int>(frame->stride()), 0, 0, 0};
       sws_scale(scaler, src, srcStride, 0, kSourceHeight, dst, dstStride);
       frame->setHostTime(hostTimeNow());
+      const std::uint8_t* p = frame->row(0);
+      std::snprintf(firstPixel, sizeof(firstPixel), "%02x%02x%02x%02x", p[0], p[1], p[2], p[3]);
       struct stat st {};
       ::fstat(frame->memfd(), &st);
       inodes.insert(static_cast<unsigned long long>(st.st_ino));
@@ -105,7 +108,7 @@ int main(int argc, char** argv) {
     nlohmann::json out{{"frames", frames},
                        {"connected", counters.isConnected},
                        {"sent", counters.framesSent},
-                       {"first_pixel", "2080c0ff"},
+                       {"first_pixel", firstPixel},
                        {"buffer_ids", inodes}};
     std::printf("%s\n", out.dump().c_str());
     std::fflush(stdout);
