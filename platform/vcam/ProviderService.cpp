@@ -261,7 +261,8 @@ ProviderService::~ProviderService() {
     std::lock_guard lock(state_->mutex);
     left.swap(state_->connections);
   }
-  for (auto& [id, conn] : left) {
+  for (auto& entry : left) {
+    std::shared_ptr<Connection> conn = entry.second;
     conn->close();
     auto provider = state_->provider;
     state_->clientQueue.post([provider, conn] { provider->disconnect(conn); });
