@@ -1,7 +1,8 @@
 // The virtual camera's frame path as processes see it: the real extension in a runtime folder
 // of its own, the application's end (the sink-stream connector over the provider sockets)
 // feeding 1280 x 720 memory-file frames at 30 a second, and 1 or 4 readers on the output
-// stream in this process.
+// stream, each a process of its own (forked before any thread starts) that notes its receipts
+// in memory shared with this one.
 //
 // Latency: each fed frame carries its number in its first bytes; the reader notes when it
 // first sees it. The wait for the extension's next tick (the first tick stamped at or after
@@ -15,17 +16,18 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,12 +104,42 @@ struct Extension {
   pid_t pid = -1;
 };
 
-struct Reader {
-  std::shared_ptr<vcam::ProviderConnection> connection;
-  std::mutex mutex;
-  std::vector<HostTime> ticks;                   // every frame's stamp
-  std::map<std::uint64_t, HostTime> firstSeen;  // fed frame number -> receipt
+constexpr std::size_t kMaxFrames = 256;  // fed frames noted (6 s at 30 a second)
+constexpr std::size_t kMaxTicks = 512;
+
+// What one reader process notes, in memory shared with this process. Its connection's thread
+// is the only writer; this process reads once the reader has ended.
+struct ReaderNotes {
+  std::atomic<int> ready{0};
+  std::atomic<int> stop{0};
+  std::size_t tickCount = 0;
+  HostTime ticks[kMaxTicks];        // every frame's stamp
+  HostTime firstSeen[kMaxFrames];  // fed frame number -> receipt, 0 when never seen
 };
+
+// The reader's process: reads the camera until told to stop, then ends without unwinding.
+[[noreturn]] void runReader(const std::filesystem::path& socket, ReaderNotes& notes) {
+  auto connection = vcam::ProviderConnection::open(socket, "virtual_camera bench");
+  std::vector<vcam::DeviceDescription> devices;
+  if (!connection || connection->listDevices(devices) != vcam::Status::ok || devices.empty()) ::_exit(1);
+  std::string output;
+  for (const auto& s : devices.front().streams)
+    if (s.direction == vcam::StreamDirection::source) output = s.id;
+  const vcam::Status started =
+      connection->startStream(output, [&notes](const vcam::FrameDescription& d, const PixelBufferRef& f) {
+        const HostTime now = hostTimeNow();
+        std::uint64_t head[2];
+        std::memcpy(head, f->row(0), sizeof(head));
+        if (notes.tickCount < kMaxTicks) notes.ticks[notes.tickCount++] = d.hostTime;
+        if (head[1] == kMagic && head[0] < kMaxFrames && notes.firstSeen[head[0]] == 0) notes.firstSeen[head[0]] = now;
+      });
+  if (started != vcam::Status::ok) ::_exit(1);
+  notes.ready.store(1);
+  while (!notes.stop.load()) std::this_thread::sleep_for(10ms);
+  connection->close();
+  connection.reset();
+  ::_exit(0);
+}
 
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
@@ -132,28 +164,40 @@ void BM_VirtualCamera(benchmark::State& state) {
     const auto socket = *providers / (std::string(kIdentifier) + ".sock");
     for (int i = 0; i < 500 && !vcam::isLivePacketSocket(socket); ++i) std::this_thread::sleep_for(10ms);
 
-    std::vector<std::unique_ptr<Reader>> readers;
+    // Forked while this process has no thread of its own yet.
+    const std::size_t bytes = sizeof(ReaderNotes) * static_cast<std::size_t>(readerCount);
+    void* shared = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) {
+      state.SkipWithError("no shared memory");
+      return;
+    }
+    auto* notes = static_cast<ReaderNotes*>(shared);
+    std::vector<pid_t> readers;
     for (int r = 0; r < readerCount; ++r) {
-      auto reader = std::make_unique<Reader>();
-      reader->connection = vcam::ProviderConnection::open(socket, "virtual_camera bench");
-      std::vector<vcam::DeviceDescription> devices;
-      if (!reader->connection || reader->connection->listDevices(devices) != vcam::Status::ok || devices.empty()) {
-        state.SkipWithError("the extension does not answer");
-        return;
+      new (&notes[r]) ReaderNotes();
+      const pid_t pid = ::fork();
+      if (pid == 0) runReader(socket, notes[r]);
+      if (pid > 0) readers.push_back(pid);
+    }
+    bool allReady = readers.size() == static_cast<std::size_t>(readerCount);
+    for (int r = 0; allReady && r < readerCount; ++r) {
+      for (int i = 0; i < 500 && !notes[r].ready.load(); ++i) std::this_thread::sleep_for(10ms);
+      allReady = notes[r].ready.load() == 1;
+    }
+    auto endReaders = [&] {
+      for (int r = 0; r < readerCount; ++r) notes[r].stop.store(1);
+      for (pid_t pid : readers) {
+        int status = 0;
+        for (int i = 0; i < 300 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(10ms);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, WNOHANG);
       }
-      std::string output;
-      for (const auto& s : devices.front().streams)
-        if (s.direction == vcam::StreamDirection::source) output = s.id;
-      Reader* rp = reader.get();
-      reader->connection->startStream(output, [rp](const vcam::FrameDescription& d, const PixelBufferRef& f) {
-        const HostTime now = hostTimeNow();
-        std::uint64_t head[2];
-        std::memcpy(head, f->row(0), sizeof(head));
-        std::lock_guard lock(rp->mutex);
-        rp->ticks.push_back(d.hostTime);
-        if (head[1] == kMagic) rp->firstSeen.emplace(head[0], now);
-      });
-      readers.push_back(std::move(reader));
+    };
+    if (!allReady) {
+      endReaders();
+      ::munmap(shared, bytes);
+      state.SkipWithError("a reader cannot read the camera");
+      return;
     }
 
     SerialQueue main("com.cuewright.bench.main");
@@ -191,30 +235,26 @@ void BM_VirtualCamera(benchmark::State& state) {
       windowEnd = hostTimeNow();
       connection.sync();
     }
-    for (auto& r : readers) r->connection->close();
+    endReaders();
 
     std::vector<double> latencies;
     std::size_t missed = 0;
-    const std::vector<HostTime> ticks = [&] {
-      std::lock_guard lock(readers.front()->mutex);
-      auto t = readers.front()->ticks;
-      std::sort(t.begin(), t.end());
-      return t;
-    }();
-    for (auto& r : readers) {
-      std::lock_guard lock(r->mutex);
-      for (std::uint64_t n = 0; n < sentAt.size(); ++n) {
+    std::vector<HostTime> ticks(notes[0].ticks, notes[0].ticks + notes[0].tickCount);
+    std::sort(ticks.begin(), ticks.end());
+    for (int r = 0; r < readerCount; ++r) {
+      for (std::uint64_t n = 0; n < sentAt.size() && n < kMaxFrames; ++n) {
         if (sentAt[n] < windowStart) continue;
-        const auto seen = r->firstSeen.find(n);
-        if (seen == r->firstSeen.end()) {
+        const HostTime seen = notes[r].firstSeen[n];
+        if (seen == 0) {
           ++missed;  // dropped in flight or replaced by a newer frame before a tick
           continue;
         }
         const auto tick = std::lower_bound(ticks.begin(), ticks.end(), sentAt[n]);
         if (tick == ticks.end()) continue;
-        latencies.push_back(static_cast<double>(seen->second - *tick) / 1e6);
+        latencies.push_back(static_cast<double>(seen - *tick) / 1e6);
       }
     }
+    ::munmap(shared, bytes);
     const double seconds = static_cast<double>(windowEnd - windowStart) / 1e9;
     state.counters["p50_ms"] = percentile(latencies, 0.50);
     state.counters["p99_ms"] = percentile(latencies, 0.99);
