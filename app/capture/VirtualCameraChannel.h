@@ -1,13 +1,15 @@
-// VirtualCameraChannel: the application's link to the camera extension: its two cross-process
-// notifications and the connection to its input stream. The implementation over the per-user
-// runtime folder comes with the sink-stream connector; tests use a fake.
+// VirtualCameraChannel: the application's end of the camera extension's two cross-process
+// notifications (another application started or stopped reading the virtual camera). The
+// Linux channel is CrossProcessVirtualCameraChannel, over the runtime folder's notification
+// sockets; tests use a fake.
 //
-//   channel.observeNotification(kStreamStartedName, [] { ... });   // runs on the main thread
-//   channel.connect();
+//   Cancellable token = channel.observeNotification(kStreamStartedName, [] { ... });  // main thread
 #pragma once
 
 #include <functional>
 #include <string>
+
+#include "platform/foundation/Observable.h"
 
 namespace cw {
 
@@ -18,12 +20,9 @@ inline constexpr const char* kStreamStoppedName = "com.cuewright.streamStopped";
 class VirtualCameraChannel {
  public:
   virtual ~VirtualCameraChannel() = default;
-  // Runs `handler` on the main thread each time the notification arrives; never removed.
-  // Main thread; never blocks.
-  virtual void observeNotification(const std::string& name, std::function<void()> handler) = 0;
-  // Looks for the extension's input stream and starts it, on "com.cuewright.sinkConnection".
-  // Any thread; never blocks.
-  virtual void connect() = 0;
+  // Runs `handler` on the main thread each time the notification arrives, until the token
+  // goes. Main thread; never blocks.
+  [[nodiscard]] virtual Cancellable observeNotification(const std::string& name, std::function<void()> handler) = 0;
 };
 
 }  // namespace cw

@@ -16,6 +16,7 @@
 #include "app/control/qt/QtKeyMonitorInstaller.h"
 #include "app/cuewright/DelegatePlatformAdapters.h"
 #include "app/cuewright/UnavailableCapture.h"
+#include "app/cuewright/VirtualCameraParts.h"
 #include "app/delegate/AppDelegate.h"
 #include "app/delegate/RecordingModelActions.h"
 #include "app/delegate/RecordingModelControl.h"
@@ -110,8 +111,18 @@ struct CuewrightApp::Parts {
   RecordingModel recordingModel{RecordingModel::Services{
       *prefs, main, videoProcessing, wallClock, capture.devices, capture.access, capture.session, capture.recorder,
       capture.saveFolder, std::filesystem::temp_directory_path() / "cuewright", std::make_unique<VideoProcessor>()}};
-  ExtensionManager extensionManager{capture.extension};
-  SinkStreamConnector sinkStreamConnector{main, capture.virtualCamera};
+  VirtualCameraParts virtualCamera{
+      main, [this] { return recordingModel.permissionStatus()() == RecordingModel::PermissionStatus::granted; },
+      [this] {
+        std::vector<std::string> names;
+        for (const auto& d : capture.devices.videoDevices()) names.push_back(d.localizedName);
+        return names;
+      }};
+  // After the parts its blocks use, so it has ended before they go.
+  SerialQueue sinkConnection{"com.cuewright.sinkConnection"};
+  ExtensionManager extensionManager{{main, *virtualCamera.probe, *virtualCamera.requests,
+                                     [this](const std::string& url) { return workspace.openURL(url); }}};
+  SinkStreamConnector sinkStreamConnector{main, sinkConnection, virtualCamera.channel, *virtualCamera.system};
   TeleprompterRemoteServer remoteServer{main, static_cast<std::uint16_t>(kRemotePort)};
   UpdateChecker updateChecker{*prefs, https, main, wallClock};
   VoiceActivityDetector vad{audioInput, main};

@@ -1,6 +1,6 @@
-// UnavailableCapture: the capture backends of a build without camera capture, recording or
-// the camera extension. No devices, access refused, a session that never runs, a recorder
-// that writes nothing, a save folder that cannot be written and no extension, so the models
+// UnavailableCapture: the capture backends of a build without camera capture or recording.
+// No devices, access refused, a session that never runs, a recorder
+// that writes nothing, and a save folder that cannot be written, so the models
 // above them stay in their idle states and say so rather than pretend. Each is replaced by
 // its real backend as that lands.
 //
@@ -16,14 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "app/capture/CameraExtensionProbe.h"
 #include "app/capture/CaptureAccess.h"
 #include "app/capture/CaptureDeviceProvider.h"
 #include "app/capture/CaptureSessionControl.h"
-#include "app/capture/ExtensionManager.h"
 #include "app/capture/MovieRecorder.h"
 #include "app/capture/SaveFolder.h"
-#include "app/capture/VirtualCameraChannel.h"
 #include "platform/foundation/Log.h"
 
 namespace cw {
@@ -72,27 +69,12 @@ class NoSaveFolder final : public SaveFolder {
   void promptForSaveDirectory() override {}
 };
 
-class NoVirtualCameraChannel final : public VirtualCameraChannel {
- public:
-  void observeNotification(const std::string&, std::function<void()>) override {}
-  void connect() override {}
-};
-
-class NoCameraExtension final : public CameraExtensionProbe {
- public:
-  [[nodiscard]] CameraExtensionState currentState() override {
-    return {ExtensionManager::kStatusNotInstalled, false, false};
-  }
-};
-
 struct UnavailableCapture {
   NoCaptureDevices devices;
   NoCaptureAccess access;
   NoCaptureSession session;
   NoMovieRecorder recorder;
   NoSaveFolder saveFolder;
-  NoVirtualCameraChannel virtualCamera;
-  NoCameraExtension extension;
 
   // Says once, at start, what this build cannot do.
   static void logCapability() {

@@ -57,6 +57,25 @@ std::unique_ptr<PixelBuffer> PixelBuffer::makeOwned(int width, int height, std::
   return std::unique_ptr<PixelBuffer>(new PixelBuffer(width, height, stride, static_cast<std::uint8_t*>(data), fd, size));
 }
 
+std::shared_ptr<const PixelBuffer> PixelBuffer::mapReadOnly(int fd, int width, int height, std::size_t stride,
+                                                            HostTime hostTime) {
+  if (fd < 0) return nullptr;
+  const bool sidesOk = width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide;
+  if (!sidesOk || stride < static_cast<std::size_t>(width) * kBytesPerPixel || stride > 4 * defaultStride(width)) {
+    ::close(fd);
+    return nullptr;
+  }
+  const std::size_t size = stride * static_cast<std::size_t>(height);
+  void* data = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  if (data == MAP_FAILED) {
+    ::close(fd);
+    return nullptr;
+  }
+  auto buffer = std::shared_ptr<PixelBuffer>(new PixelBuffer(width, height, stride, static_cast<std::uint8_t*>(data), fd, size));
+  buffer->setHostTime(hostTime);
+  return buffer;
+}
+
 PixelBuffer::PixelBuffer(int width, int height, std::size_t stride, std::uint8_t* data, int fd, std::size_t mappedSize)
     : width_(width), height_(height), stride_(stride), data_(data), fd_(fd), mappedSize_(mappedSize) {}
 

@@ -36,6 +36,12 @@ class PixelBuffer {
   // when a side is not in 1...kMaxSide, the stride is shorter than a row, or memory is short.
   [[nodiscard]] static std::shared_ptr<PixelBuffer> make(int width, int height, std::size_t stride = 0,
                                                          Backing backing = Backing::heap);
+  // Maps a memory file received from another process read-only as a frame of width x height
+  // rows of `stride` bytes, taking the descriptor (closed on failure too). The caller has
+  // checked the file's size and seals; null when the layout is not one make() accepts or the
+  // mapping fails. The buffer carries `hostTime`.
+  [[nodiscard]] static std::shared_ptr<const PixelBuffer> mapReadOnly(int fd, int width, int height,
+                                                                      std::size_t stride, HostTime hostTime);
   // The stride make() picks for `width`.
   [[nodiscard]] static std::size_t defaultStride(int width);
 

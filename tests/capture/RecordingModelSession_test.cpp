@@ -128,7 +128,7 @@ TEST_F(RecordingSession, StopSessionIfIdleKeepsTheCameraWhileAnythingNeedsIt) {
     useLaptop();
     auto m = make();
     grantAccess(*m);
-    SinkStreamConnector sink(main, channel);
+    SinkStreamConnector sink(main, main, channel, vcam);
     sink.observeExternalStream([] {}, [] {});
     m->sinkStreamConnector = &sink;
     c.arrange(*m, sink, channel);
@@ -170,14 +170,15 @@ TEST_F(RecordingSession, VirtualCameraOnPrefersARealCameraAndConnects) {
   prefs->setString(kRecCameraIDKey, kOwnVirtual.uniqueID);
   auto m = make();
   grantAccess(*m);
-  SinkStreamConnector sink(main, channel);
+  SinkStreamConnector sink(main, main, channel, vcam);
   m->sinkStreamConnector = &sink;
   m->setVirtualCameraEnabled(true);
   EXPECT_EQ(m->selectedCameraID()(), kExternal.uniqueID);
   EXPECT_EQ(prefs->stringValue(kRecCameraIDKey), kExternal.uniqueID);
   ASSERT_EQ(session.configurations.size(), 1u);
   EXPECT_EQ(session.configurations[0].camera, kExternal);
-  EXPECT_EQ(channel.connects, 1) << "one call per toggle";
+  main.runUntilIdle();
+  EXPECT_EQ(vcam.discoveryPasses, 1) << "one call per toggle";
 }
 
 TEST_F(RecordingSession, VirtualCameraWithOnlyItselfKeepsTheSelection) {
@@ -206,16 +207,18 @@ TEST_F(RecordingSession, VirtualCameraSwitchedOnBeforeAccessIsDecided) {
     access.reset();
     session = FakeCaptureSession{};
     channel = FakeVirtualCameraChannel{};
+    vcam = FakeSystemObject{};
     useLaptop();
     auto m = make();
-    SinkStreamConnector sink(main, channel);
+    SinkStreamConnector sink(main, main, channel, vcam);
     m->sinkStreamConnector = &sink;
     m->setVirtualCameraEnabled(true);
     EXPECT_TRUE(session.calls.empty());
     if (c.offMeanwhile) m->setVirtualCameraEnabled(false);
     answerAccess(c.granted, c.granted);
     EXPECT_EQ(session.count("configureAndStart"), c.started ? 1 : 0);
-    EXPECT_EQ(channel.connects, c.started ? 1 : 0);
+    main.runUntilIdle();
+    EXPECT_EQ(vcam.discoveryPasses, c.started ? 1 : 0);
     EXPECT_EQ(m->virtualCameraEnabled()(), !c.offMeanwhile);
   }
 }
@@ -263,7 +266,7 @@ TEST_F(RecordingSession, VirtualCameraOffWhileAnotherApplicationReadsItKeepsTheS
   useLaptop();
   auto m = make();
   grantAccess(*m);
-  SinkStreamConnector sink(main, channel);
+  SinkStreamConnector sink(main, main, channel, vcam);
   sink.observeExternalStream([] {}, [] {});
   m->sinkStreamConnector = &sink;
   m->setVirtualCameraEnabled(true);

@@ -12,6 +12,7 @@
 #include "app/model/TeleprompterModel.h"
 #include "app/settings/UpdateChecker.h"
 #include "platform/foundation/VirtualScheduler.h"
+#include "tests/capture/detail/CaptureFakes.h"
 #include "tests/fakes/FakeFontLookup.h"
 #include "tests/fakes/FakeScreenProvider.h"
 
@@ -129,12 +130,26 @@ struct FakeVoice final : VoiceActivityControl {
   Events& events;
 };
 
+// What the extension's status check should find.
+struct ProbeState {
+  std::string status;
+  bool installed = false;
+  bool needsEnabled = false;
+};
+
+// No camera access, so every check asks the status tool, whose line says `state`.
 struct FakeProbe final : CameraExtensionProbe {
-  CameraExtensionState currentState() override {
+  bool isCameraAccessAuthorized() override { return false; }
+  std::vector<std::string> videoDeviceNames() override { return {}; }
+  StatusToolRun runStatusTool() override {
     ++calls;
-    return state;
+    std::string line = std::string(ExtensionManager::kExtensionIdentifier) + " (1.0.0) ";
+    if (state.needsEnabled) line += "[waiting for user]";
+    else if (state.installed) line += "[activated enabled]";
+    else line += "[activated disabled]";
+    return {true, false, line + "\n", ""};
   }
-  CameraExtensionState state{"Not Installed", false, false};
+  ProbeState state{"Not Installed", false, false};
   int calls = 0;
 };
 
@@ -170,6 +185,7 @@ class AppDelegateTest : public ::testing::Test {
   NotificationCenter center;
   FakeRecording recording{events};
   FakeProbe probe;
+  FakeExtensionRequests requests;
   FakeHttps https;
   FixedWallClock wall;
   FakeVoice voice{events};
@@ -194,7 +210,7 @@ class AppDelegateTest : public ::testing::Test {
 
   void construct() {
     model = std::make_unique<TeleprompterModel>(*prefs, screens, fonts, main);
-    extensions = std::make_unique<ExtensionManager>(probe);
+    extensions = std::make_unique<ExtensionManager>(ExtensionManager::Services{main, probe, requests, nullptr});
     checker = std::make_unique<UpdateChecker>(*prefs, https, main, wall, "example.test", "1.0.0");
     delegate = std::make_unique<AppDelegate>(
         AppDelegate::Services{*prefs, main, center, *model, recording, *extensions, *checker, voice, panels, settings,
@@ -568,7 +584,7 @@ TEST_F(AppDelegateTest, BecomingActiveRechecksTheExtensionOnlyWhenEngagedAndNotR
   launch();
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.engaged) + std::to_string(c.needsEnabled) + std::to_string(c.installed));
-    probe.state = CameraExtensionState{"x", c.installed, c.needsEnabled};
+    probe.state = ProbeState{"x", c.installed, c.needsEnabled};
     extensions->checkStatus();
     probe.calls = 0;
     extensions->hasUserEngaged = c.engaged;

@@ -11,7 +11,7 @@ class RecordingModelControlTest : public RecordingFixture {
  protected:
   std::unique_ptr<RecordingModel> recording = make();
   CameraEnhancementModel enhancement{*prefs};
-  SinkStreamConnector sink{main, channel};
+  SinkStreamConnector sink{main, main, channel, vcam};
   RecordingModelControl control{*recording, enhancement, sink};
 };
 

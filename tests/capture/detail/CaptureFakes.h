@@ -17,6 +17,8 @@
 #include "app/capture/CaptureAccess.h"
 #include "app/capture/CaptureDeviceProvider.h"
 #include "app/capture/CaptureSessionControl.h"
+#include "app/capture/ExtensionManager.h"
+#include "app/capture/ExtensionRequests.h"
 #include "app/capture/MovieRecorder.h"
 #include "app/capture/SaveFolder.h"
 #include "app/capture/VirtualCameraChannel.h"
@@ -179,26 +181,90 @@ class FakeSaveFolder final : public SaveFolder {
 
 class FakeVirtualCameraChannel final : public VirtualCameraChannel {
  public:
-  std::multimap<std::string, std::function<void()>> handlers;
-  int connects = 0;
-  void observeNotification(const std::string& name, std::function<void()> handler) override {
-    handlers.emplace(name, std::move(handler));
+  std::multimap<std::string, std::pair<int, std::function<void()>>> handlers;
+  int nextID = 1;
+  Cancellable observeNotification(const std::string& name, std::function<void()> handler) override {
+    const int id = nextID++;
+    handlers.emplace(name, std::make_pair(id, std::move(handler)));
+    return Cancellable([this, id] {
+      for (auto it = handlers.begin(); it != handlers.end(); ++it) {
+        if (it->second.first == id) {
+          handlers.erase(it);
+          return;
+        }
+      }
+    });
   }
-  void connect() override { ++connects; }
   // Delivers a notification as the main thread would.
   void deliver(const std::string& name) {
+    std::vector<std::function<void()>> due;
     auto [from, to] = handlers.equal_range(name);
-    for (auto it = from; it != to; ++it) it->second();
+    for (auto it = from; it != to; ++it) due.push_back(it->second.second);
+    for (auto& h : due) h();
   }
 };
 
+// Answers the extension manager's questions as a test sets them.
 class FakeExtensionProbe final : public CameraExtensionProbe {
  public:
-  CameraExtensionState state{"Not Installed", false, false};
-  int probes = 0;
-  CameraExtensionState currentState() override {
-    ++probes;
-    return state;
+  bool authorized = false;
+  std::vector<std::string> names;
+  StatusToolRun run{true, false, "", ""};
+  int discoveries = 0;
+  int toolRuns = 0;
+  std::vector<std::string>* trace = nullptr;  // "discovery", "tool" in call order
+
+  bool isCameraAccessAuthorized() override { return authorized; }
+  std::vector<std::string> videoDeviceNames() override {
+    ++discoveries;
+    if (trace) trace->push_back("discovery");
+    return names;
+  }
+  StatusToolRun runStatusTool() override {
+    ++toolRuns;
+    if (trace) trace->push_back("tool");
+    return run;
+  }
+  // The tool's listing when the extension is registered in `state` ("activated enabled", ...).
+  void listExtension(const std::string& state) {
+    run = {true, false, std::string(ExtensionManager::kExtensionIdentifier) + " (1.0.0) [" + state + "]\n", ""};
+  }
+};
+
+// A request back-end a test drives: each submission is recorded with its delegate, and the
+// test answers as the system would, on the request's queue.
+class FakeExtensionRequests final : public ExtensionRequests {
+ public:
+  struct Submission {
+    std::string kind;  // "activate" or "deactivate"
+    std::string identifier;
+    Scheduler* queue;
+    std::weak_ptr<ExtensionRequestDelegate> delegate;
+  };
+  std::vector<Submission> submissions;
+
+  void submitActivation(const std::string& id, Scheduler& queue, std::weak_ptr<ExtensionRequestDelegate> d) override {
+    submissions.push_back({"activate", id, &queue, std::move(d)});
+  }
+  void submitDeactivation(const std::string& id, Scheduler& queue, std::weak_ptr<ExtensionRequestDelegate> d) override {
+    submissions.push_back({"deactivate", id, &queue, std::move(d)});
+  }
+  // Answers of the last submission, each posted to its queue.
+  void answer(std::function<void(ExtensionRequestDelegate&)> call) {
+    if (submissions.empty()) return;
+    const Submission& s = submissions.back();
+    s.queue->post([d = s.delegate, call = std::move(call)] {
+      if (auto delegate = d.lock()) call(*delegate);
+    });
+  }
+  void needsApproval() {
+    answer([](ExtensionRequestDelegate& d) { d.requestNeedsUserApproval(); });
+  }
+  void finish(long result) {
+    answer([result](ExtensionRequestDelegate& d) { d.requestDidFinish(result); });
+  }
+  void fail(ExtensionRequestError error) {
+    answer([error](ExtensionRequestDelegate& d) { d.requestDidFail(error); });
   }
 };
 

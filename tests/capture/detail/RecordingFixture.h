@@ -11,6 +11,7 @@
 #include "app/capture/SinkStreamConnector.h"
 #include "platform/foundation/VirtualScheduler.h"
 #include "tests/capture/detail/CaptureFakes.h"
+#include "tests/capture/detail/FakeSystemObject.h"
 #include "tests/fakes/Recorder.h"
 
 namespace cw::test {
@@ -33,6 +34,7 @@ class RecordingFixture : public ::testing::Test {
   FakeMovieRecorder recorder;
   FakeSaveFolder folder;
   FakeVirtualCameraChannel channel;
+  FakeSystemObject vcam;  // the connectors here run their connection work on `main`
   bool withVideoProcessor = true;
 
   std::unique_ptr<RecordingModel> make() {

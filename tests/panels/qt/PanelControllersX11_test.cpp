@@ -75,7 +75,8 @@ class PanelControllersX11 : public ::testing::Test {
   FakeMovieRecorder recorder;
   FakeSaveFolder folder;
   FakeExtensionProbe probe;
-  ExtensionManager extensions{probe};
+  FakeExtensionRequests requests;
+  ExtensionManager extensions{{main, probe, requests, nullptr}};
   CameraEnhancementModel enhancement{*prefs};
   std::unique_ptr<TeleprompterModel> model = std::make_unique<TeleprompterModel>(*prefs, screens, fonts, main);
   std::unique_ptr<RecordingModel> recording = std::make_unique<RecordingModel>(RecordingModel::Services{

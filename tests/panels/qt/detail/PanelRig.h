@@ -29,6 +29,7 @@ struct PanelRig : ShellRig {
   FakeMovieRecorder recorder;
   FakeSaveFolder folder;
   FakeExtensionProbe probe;
+  FakeExtensionRequests requests;
   NotificationCenter center;
   std::unique_ptr<RecordingModel> recording;
   std::unique_ptr<ExtensionManager> extensions;
@@ -37,7 +38,7 @@ struct PanelRig : ShellRig {
   explicit PanelRig(ScreenInfo screen = housingScreen()) : ShellRig(std::move(screen)) {
     recording = std::make_unique<RecordingModel>(RecordingModel::Services{
         *prefs, main, processing, wall, devices, access, session, recorder, folder, "/tmp/cw-rec", nullptr});
-    extensions = std::make_unique<ExtensionManager>(probe);
+    extensions = std::make_unique<ExtensionManager>(ExtensionManager::Services{main, probe, requests, nullptr});
     enhancement = std::make_unique<CameraEnhancementModel>(*prefs);
   }
 

@@ -1,0 +1,272 @@
+// The virtual camera's frame path as processes see it: the real extension in a runtime folder
+// of its own, the application's end (the sink-stream connector over the provider sockets)
+// feeding 1280 x 720 memory-file frames at 30 a second, and 1 or 4 readers on the output
+// stream, each a process of its own (forked before any thread starts) that notes its receipts
+// in memory shared with this one.
+//
+// Latency: each fed frame carries its number in its first bytes; the reader notes when it
+// first sees it. The wait for the extension's next tick (the first tick stamped at or after
+// the send) is not counted: latency = receipt - that tick's stamp, so a frame that misses its
+// tick counts a whole tick. Counters p50_ms and p99_ms over all readers. Target: p99 <= 2 ms.
+// CPU: the extension's threads' run time (/proc/PID/task/*/schedstat) over the measured
+// seconds, as a share of one core (cpu_percent). Target: under 2 %.
+//
+//   virtual_camera [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/capture/SinkStreamConnector.h"
+#include "app/capture/VirtualCameraChannel.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/SerialQueue.h"
+#include "platform/media/PixelBuffer.h"
+#include "platform/vcam/PacketSocket.h"
+#include "platform/vcam/ProviderConnection.h"
+#include "platform/vcam/RuntimeFolder.h"
+#include "platform/vcam/SocketSystemObject.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace cw;
+using namespace std::chrono_literals;
+
+constexpr const char* kIdentifier = "com.orbelfin.cuewright.CameraExtension";
+constexpr std::uint64_t kMagic = 0x6375657772696768;  // marks a fed frame
+constexpr auto kWarmUp = 1s;
+constexpr auto kMeasured = 5s;
+
+class NoNotifications final : public VirtualCameraChannel {
+ public:
+  Cancellable observeNotification(const std::string&, std::function<void()>) override { return {}; }
+};
+
+// A runtime folder of its own for this process and the extension it starts.
+struct RuntimeDir {
+  RuntimeDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "cw-vcam-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) path = pattern;
+    ::setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+  }
+  ~RuntimeDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::filesystem::path path;
+};
+
+struct Extension {
+  explicit Extension(const std::filesystem::path& log) {
+    char* argv[] = {const_cast<char*>(CW_EXTENSION_PATH), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (::posix_spawn(&pid, CW_EXTENSION_PATH, &actions, nullptr, argv, environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Extension() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 300 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(10ms);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, WNOHANG);
+  }
+  // Run time of all its threads so far.
+  [[nodiscard]] std::int64_t cpuNs() const {
+    std::int64_t total = 0;
+    std::error_code ec;
+    for (const auto& t : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+      std::ifstream in(t.path() / "schedstat");
+      std::int64_t ns = 0;
+      if (in >> ns) total += ns;
+    }
+    return total;
+  }
+  pid_t pid = -1;
+};
+
+constexpr std::size_t kMaxFrames = 256;  // fed frames noted (6 s at 30 a second)
+constexpr std::size_t kMaxTicks = 512;
+
+// What one reader process notes, in memory shared with this process. Its connection's thread
+// is the only writer; this process reads once the reader has ended.
+struct ReaderNotes {
+  std::atomic<int> ready{0};
+  std::atomic<int> stop{0};
+  std::size_t tickCount = 0;
+  HostTime ticks[kMaxTicks];        // every frame's stamp
+  HostTime firstSeen[kMaxFrames];  // fed frame number -> receipt, 0 when never seen
+};
+
+// The reader's process: reads the camera until told to stop, then ends without unwinding.
+[[noreturn]] void runReader(const std::filesystem::path& socket, ReaderNotes& notes) {
+  auto connection = vcam::ProviderConnection::open(socket, "virtual_camera bench");
+  std::vector<vcam::DeviceDescription> devices;
+  if (!connection || connection->listDevices(devices) != vcam::Status::ok || devices.empty()) ::_exit(1);
+  std::string output;
+  for (const auto& s : devices.front().streams)
+    if (s.direction == vcam::StreamDirection::source) output = s.id;
+  const vcam::Status started =
+      connection->startStream(output, [&notes](const vcam::FrameDescription& d, const PixelBufferRef& f) {
+        const HostTime now = hostTimeNow();
+        std::uint64_t head[2];
+        std::memcpy(head, f->row(0), sizeof(head));
+        if (notes.tickCount < kMaxTicks) notes.ticks[notes.tickCount++] = d.hostTime;
+        if (head[1] == kMagic && head[0] < kMaxFrames && notes.firstSeen[head[0]] == 0) notes.firstSeen[head[0]] = now;
+      });
+  if (started != vcam::Status::ok) ::_exit(1);
+  notes.ready.store(1);
+  while (!notes.stop.load()) std::this_thread::sleep_for(10ms);
+  connection->close();
+  connection.reset();
+  ::_exit(0);
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const auto i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+  return v[std::min(i, v.size() - 1)];
+}
+
+void BM_VirtualCamera(benchmark::State& state) {
+  ScopedLogCapture quiet;
+  const int readerCount = static_cast<int>(state.range(0));
+  RuntimeDir dir;
+  std::string why;
+  auto root = vcam::RuntimeFolder::open(&why);
+  auto providers = root ? vcam::RuntimeFolder::ensureBelow(*root, "vcam/providers", &why) : std::nullopt;
+  if (!providers) {
+    state.SkipWithError(("runtime folder: " + why).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    Extension extension(dir.path / "extension.log");
+    const auto socket = *providers / (std::string(kIdentifier) + ".sock");
+    for (int i = 0; i < 500 && !vcam::isLivePacketSocket(socket); ++i) std::this_thread::sleep_for(10ms);
+
+    // Forked while this process has no thread of its own yet.
+    const std::size_t bytes = sizeof(ReaderNotes) * static_cast<std::size_t>(readerCount);
+    void* shared = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) {
+      state.SkipWithError("no shared memory");
+      return;
+    }
+    auto* notes = static_cast<ReaderNotes*>(shared);
+    std::vector<pid_t> readers;
+    for (int r = 0; r < readerCount; ++r) {
+      new (&notes[r]) ReaderNotes();
+      const pid_t pid = ::fork();
+      if (pid == 0) runReader(socket, notes[r]);
+      if (pid > 0) readers.push_back(pid);
+    }
+    bool allReady = readers.size() == static_cast<std::size_t>(readerCount);
+    for (int r = 0; allReady && r < readerCount; ++r) {
+      for (int i = 0; i < 500 && !notes[r].ready.load(); ++i) std::this_thread::sleep_for(10ms);
+      allReady = notes[r].ready.load() == 1;
+    }
+    auto endReaders = [&] {
+      for (int r = 0; r < readerCount; ++r) notes[r].stop.store(1);
+      for (pid_t pid : readers) {
+        int status = 0;
+        for (int i = 0; i < 300 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(10ms);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, WNOHANG);
+      }
+    };
+    if (!allReady) {
+      endReaders();
+      ::munmap(shared, bytes);
+      state.SkipWithError("a reader cannot read the camera");
+      return;
+    }
+
+    SerialQueue main("com.cuewright.bench.main");
+    SerialQueue connection("com.cuewright.sinkConnection");
+    NoNotifications channel;
+    vcam::SocketSystemObject system(*providers, "virtual_camera bench");
+    std::vector<HostTime> sentAt;
+    std::int64_t cpuStart = 0;
+    std::int64_t cpuEnd = 0;
+    HostTime windowStart = 0;
+    HostTime windowEnd = 0;
+    {
+      SinkStreamConnector sink(main, connection, channel, system);
+      sink.connect();
+      PixelBufferPool pool(1280, 720, PixelBuffer::Backing::memfd);
+      const auto period = std::chrono::nanoseconds(1'000'000'000 / 30);
+      const auto start = std::chrono::steady_clock::now();
+      for (std::uint64_t n = 0;; ++n) {
+        const auto due = start + n * period;
+        if (due - start >= kWarmUp + kMeasured) break;
+        if (windowStart == 0 && due - start >= kWarmUp) {
+          cpuStart = extension.cpuNs();
+          windowStart = hostTimeNow();
+        }
+        std::this_thread::sleep_until(due);
+        auto frame = pool.take();
+        if (!frame) continue;
+        std::memset(frame->mutableRow(0), 0x40, frame->byteCount());
+        const std::uint64_t head[2] = {n, kMagic};
+        std::memcpy(frame->mutableRow(0), head, sizeof(head));
+        sentAt.push_back(hostTimeNow());
+        sink.send(std::move(frame));
+      }
+      cpuEnd = extension.cpuNs();
+      windowEnd = hostTimeNow();
+      connection.sync();
+    }
+    endReaders();
+
+    std::vector<double> latencies;
+    std::size_t missed = 0;
+    std::vector<HostTime> ticks(notes[0].ticks, notes[0].ticks + notes[0].tickCount);
+    std::sort(ticks.begin(), ticks.end());
+    for (int r = 0; r < readerCount; ++r) {
+      for (std::uint64_t n = 0; n < sentAt.size() && n < kMaxFrames; ++n) {
+        if (sentAt[n] < windowStart) continue;
+        const HostTime seen = notes[r].firstSeen[n];
+        if (seen == 0) {
+          ++missed;  // dropped in flight or replaced by a newer frame before a tick
+          continue;
+        }
+        const auto tick = std::lower_bound(ticks.begin(), ticks.end(), sentAt[n]);
+        if (tick == ticks.end()) continue;
+        latencies.push_back(static_cast<double>(seen - *tick) / 1e6);
+      }
+    }
+    ::munmap(shared, bytes);
+    const double seconds = static_cast<double>(windowEnd - windowStart) / 1e9;
+    state.counters["p50_ms"] = percentile(latencies, 0.50);
+    state.counters["p99_ms"] = percentile(latencies, 0.99);
+    state.counters["max_ms"] = latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end());
+    state.counters["frames_measured"] = static_cast<double>(latencies.size());
+    state.counters["frames_missed"] = static_cast<double>(missed);
+    state.counters["cpu_percent"] = seconds > 0 ? 100.0 * static_cast<double>(cpuEnd - cpuStart) / 1e9 / seconds : 0;
+    if (latencies.empty()) state.SkipWithError("no fed frame reached a reader");
+  }
+}
+BENCHMARK(BM_VirtualCamera)->Arg(1)->Arg(4)->ArgName("readers")->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,277 @@
+#include "platform/vcam/ProviderService.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/vcam/FrameFile.h"
+#include "platform/vcam/PacketSocket.h"
+#include "platform/vcam/WireCodec.h"
+
+namespace cw::vcam {
+
+namespace {
+
+constexpr int kReplyWaitMs = 200;
+constexpr std::size_t kMaxClients = 64;
+
+class Connection final : public Client {
+ public:
+  Connection(std::uint64_t id, UniqueFd fd, pid_t pid, std::function<void()> wake)
+      : Client(id, pid), fd_(std::move(fd)), wake_(std::move(wake)) {}
+
+  void deliverFrame(const FrameDescription& description, const PixelBufferRef& frame) override {
+    if (closed_.load() || !frame || frame->memfd() < 0) return;
+    Message m = messageOf(MessageType::frame);
+    m.frame = description;
+    // A reader that is behind misses this frame rather than holding up the others.
+    if (sendPacket(fd_.get(), encodeMessage(m), frame->memfd()) == SendResult::closed) close();
+  }
+
+  void requestBuffer(const std::string& streamID, std::uint64_t request) override {
+    Message m = messageOf(MessageType::consume);
+    m.request = request;
+    m.object = streamID;
+    send(m);
+  }
+
+  void send(const Message& m) {
+    if (closed_.load()) return;
+    const SendResult r = sendPacketWaiting(fd_.get(), encodeMessage(m), -1, kReplyWaitMs);
+    if (r != SendResult::ok) close();
+  }
+
+  // Ends the connection; the descriptor stays valid (other threads may hold it) until the
+  // connection itself goes.
+  void close() {
+    if (closed_.exchange(true)) return;
+    ::shutdown(fd_.get(), SHUT_RDWR);
+    if (wake_) wake_();
+  }
+  [[nodiscard]] bool isClosed() const { return closed_.load(); }
+  [[nodiscard]] int fd() const { return fd_.get(); }
+
+ private:
+  UniqueFd fd_;
+  std::function<void()> wake_;
+  std::atomic<bool> closed_{false};
+};
+
+}  // namespace
+
+struct ProviderService::State : std::enable_shared_from_this<State> {
+  std::shared_ptr<Provider> provider;
+  UniqueFd listener;
+  UniqueFd wake;
+  Scheduler& clientQueue;
+  std::string identifier;
+  std::thread thread;
+  std::atomic<bool> stopping{false};
+  mutable std::mutex mutex;
+  std::map<std::uint64_t, std::shared_ptr<Connection>> connections;
+  std::uint64_t nextID = 1;
+
+  State(Scheduler& q) : clientQueue(q) {}
+
+  void poke() const {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wake.get(), &one, sizeof(one));
+  }
+
+  // Runs `work` on the client queue while the service lives.
+  void onClientQueue(std::function<void(State&)> work) {
+    std::weak_ptr<State> weak = shared_from_this();
+    clientQueue.post([weak, work = std::move(work)] {
+      if (auto self = weak.lock()) work(*self);
+    });
+  }
+
+  void accept() {
+    for (;;) {
+      UniqueFd fd = acceptPacketSocket(listener.get());
+      if (!fd) return;
+      std::lock_guard lock(mutex);
+      if (!peerIsSameUser(fd.get()) || connections.size() >= kMaxClients) continue;  // closed here
+      const pid_t pid = peerProcess(fd.get());
+      const std::uint64_t id = nextID++;
+      std::weak_ptr<State> weak = shared_from_this();
+      auto conn = std::make_shared<Connection>(id, std::move(fd), pid, [weak] {
+        if (auto self = weak.lock()) self->poke();
+      });
+      connections[id] = conn;
+      onClientQueue([conn](State& self) {
+        if (!self.provider->connect(conn)) conn->close();
+      });
+    }
+  }
+
+  void answer(const std::shared_ptr<Connection>& conn, const Message& m) {
+    Message reply = messageOf(MessageType::result);
+    reply.request = m.request;
+    switch (m.type) {
+      case MessageType::hello:
+        reply.type = MessageType::hello;
+        reply.protocol = kProtocolVersion;
+        reply.name = identifier;
+        break;
+      case MessageType::listDevices:
+        reply.type = MessageType::devices;
+        reply.devices = provider->describeDevices();
+        break;
+      case MessageType::properties: {
+        PropertyMap values;
+        const Status s = provider->properties(m.object, m.propertyNames, values);
+        if (s == Status::ok) {
+          reply.type = MessageType::propertyValues;
+          reply.object = m.object;
+          reply.values = std::move(values);
+        } else {
+          reply.status = statusCode(s);
+        }
+        break;
+      }
+      case MessageType::setProperties: reply.status = statusCode(provider->setProperties(m.object, m.values)); break;
+      case MessageType::start:
+      case MessageType::stop: {
+        auto stream = provider->findStream(m.object);
+        if (!stream) reply.status = statusCode(Status::badObject);
+        else reply.status = statusCode(m.type == MessageType::start ? stream->start(conn) : stream->stop(conn));
+        break;
+      }
+      default: reply.status = statusCode(Status::badRequest); break;
+    }
+    conn->send(reply);
+  }
+
+  // A frame or a refusal answering a consume request; on the I/O thread.
+  void consumeAnswer(const std::shared_ptr<Connection>& conn, const Message& m, UniqueFd fd) {
+    const std::string& streamID = m.type == MessageType::frame ? m.frame.stream : m.object;
+    auto stream = provider->findStream(streamID);
+    if (!stream || stream->direction() != StreamDirection::sink) return;
+    if (m.type == MessageType::consumeFailed) {
+      const Status s = m.status == 0 ? Status::badRequest : static_cast<Status>(m.status);
+      stream->completeConsume(conn->id(), m.request, nullptr, s);
+      return;
+    }
+    FrameExpectation expect;
+    if (auto formats = stream->source().formats(); !formats.empty()) expect = {formats[0].width, formats[0].height};
+    MappedFrame mapped = mapFrame(m.frame, std::move(fd), expect);
+    stream->completeConsume(conn->id(), m.request, mapped.buffer,
+                            mapped.buffer ? Status::ok : Status::invalidFrame);
+  }
+
+  void read(const std::shared_ptr<Connection>& conn) {
+    for (int i = 0; i < 64; ++i) {
+      Packet packet;
+      const ReceiveResult r = receivePacket(conn->fd(), packet, WireLimits{}.maxPacketBytes);
+      if (r == ReceiveResult::wouldBlock) return;
+      if (r != ReceiveResult::packet) {
+        conn->close();
+        return;
+      }
+      if (packet.malformed) continue;
+      DecodeResult d = decodeMessage(packet.bytes);
+      if (!d.message) continue;
+      Message m = std::move(*d.message);
+      if (m.type == MessageType::frame || m.type == MessageType::consumeFailed) {
+        consumeAnswer(conn, m, std::move(packet.fd));
+        continue;
+      }
+      onClientQueue([conn, m = std::move(m)](State& self) { self.answer(conn, m); });
+    }
+  }
+
+  void drop(const std::shared_ptr<Connection>& conn) {
+    {
+      std::lock_guard lock(mutex);
+      connections.erase(conn->id());
+    }
+    conn->close();
+    onClientQueue([conn](State& self) { self.provider->disconnect(conn); });
+  }
+
+  void run() {
+    std::vector<pollfd> fds;
+    std::vector<std::shared_ptr<Connection>> order;
+    while (!stopping.load()) {
+      fds.clear();
+      order.clear();
+      fds.push_back({wake.get(), POLLIN, 0});
+      fds.push_back({listener.get(), POLLIN, 0});
+      {
+        std::lock_guard lock(mutex);
+        for (auto& [id, conn] : connections) {
+          order.push_back(conn);
+          fds.push_back({conn->fd(), POLLIN, 0});
+        }
+      }
+      if (::poll(fds.data(), fds.size(), -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (fds[0].revents) {
+        std::uint64_t n;
+        [[maybe_unused]] const ssize_t got = ::read(wake.get(), &n, sizeof(n));
+      }
+      if (fds[1].revents & POLLIN) accept();
+      for (std::size_t i = 0; i < order.size(); ++i) {
+        const auto& conn = order[i];
+        const short ev = fds[i + 2].revents;
+        if (ev & POLLIN) read(conn);
+        if (conn->isClosed() || (ev & (POLLHUP | POLLERR | POLLNVAL))) drop(conn);
+      }
+    }
+  }
+};
+
+std::unique_ptr<ProviderService> ProviderService::start(std::shared_ptr<Provider> provider, UniqueFd listener,
+                                                        Scheduler& clientQueue, std::string identifier,
+                                                        std::string* why) {
+  if (!provider || !listener) {
+    if (why) *why = "no provider or no listening socket";
+    return nullptr;
+  }
+  auto state = std::make_shared<State>(clientQueue);
+  state->provider = std::move(provider);
+  state->listener = std::move(listener);
+  state->identifier = std::move(identifier);
+  state->wake.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!state->wake) {
+    if (why) *why = std::string("eventfd: ") + std::strerror(errno);
+    return nullptr;
+  }
+  state->thread = std::thread([state] { state->run(); });
+  return std::unique_ptr<ProviderService>(new ProviderService(std::move(state)));
+}
+
+ProviderService::~ProviderService() {
+  state_->stopping.store(true);
+  state_->poke();
+  if (state_->thread.joinable()) state_->thread.join();
+  std::map<std::uint64_t, std::shared_ptr<Connection>> left;
+  {
+    std::lock_guard lock(state_->mutex);
+    left.swap(state_->connections);
+  }
+  for (auto& entry : left) {
+    std::shared_ptr<Connection> conn = entry.second;
+    conn->close();
+    auto provider = state_->provider;
+    state_->clientQueue.post([provider, conn] { provider->disconnect(conn); });
+  }
+}
+
+std::size_t ProviderService::clientCount() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->connections.size();
+}
+
+}  // namespace cw::vcam
