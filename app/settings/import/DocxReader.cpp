@@ -208,6 +208,52 @@ class StylesHandler final : public XmlHandler {
   StyleNumbering* style_ = nullptr;
 };
 
+// The main part's elements the text depends on. Callbacks come for every element of a large
+// document, so a name is classified once, by its length first.
+enum class DocxElement { other, drop, p, pPr, numId, ilvl, pStyle, r, t, fldChar, tab, br, cr, noBreakHyphen, sym, tc, tr, body };
+
+DocxElement classifyElement(std::string_view local) {
+  switch (local.size()) {
+    case 1:
+      if (local[0] == 'p') return DocxElement::p;
+      if (local[0] == 'r') return DocxElement::r;
+      if (local[0] == 't') return DocxElement::t;
+      return DocxElement::other;
+    case 2:
+      if (local == "br") return DocxElement::br;
+      if (local == "cr") return DocxElement::cr;
+      if (local == "tc") return DocxElement::tc;
+      if (local == "tr") return DocxElement::tr;
+      return DocxElement::other;
+    case 3:
+      if (local == "pPr") return DocxElement::pPr;
+      if (local == "tab") return DocxElement::tab;
+      if (local == "sym") return DocxElement::sym;
+      if (local == "del") return DocxElement::drop;
+      return DocxElement::other;
+    case 4:
+      if (local == "ptab") return DocxElement::tab;
+      if (local == "ilvl") return DocxElement::ilvl;
+      if (local == "body") return DocxElement::body;
+      if (local == "pict") return DocxElement::drop;
+      return DocxElement::other;
+    case 5: return local == "numId" ? DocxElement::numId : DocxElement::other;
+    case 6:
+      if (local == "pStyle") return DocxElement::pStyle;
+      if (local == "object") return DocxElement::drop;
+      return DocxElement::other;
+    case 7:
+      if (local == "fldChar") return DocxElement::fldChar;
+      if (local == "drawing") return DocxElement::drop;
+      return DocxElement::other;
+    case 8: return local == "moveFrom" || local == "Fallback" ? DocxElement::drop : DocxElement::other;
+    case 13: return local == "noBreakHyphen" ? DocxElement::noBreakHyphen : DocxElement::other;
+    case 16: return local == "endnoteReference" ? DocxElement::drop : DocxElement::other;
+    case 17: return local == "footnoteReference" ? DocxElement::drop : DocxElement::other;
+    default: return DocxElement::other;
+  }
+}
+
 class DocumentHandler final : public XmlHandler {
  public:
   DocumentHandler(const Numbering& numbering, const std::map<std::string, StyleNumbering>& styles)
@@ -216,47 +262,52 @@ class DocumentHandler final : public XmlHandler {
   std::string out;
 
   void start(std::string_view local, const char** a) override {
-    if (drop_ > 0) {
-      if (dropsContent(local)) ++drop_;
-      return;
-    }
-    if (dropsContent(local)) {
+    const DocxElement element = classifyElement(local);
+    if (element == DocxElement::drop) {
       ++drop_;
       return;
     }
-    if (local == "p") {
+    if (drop_ > 0) return;
+    if (element == DocxElement::p) {
       flushParagraphEnd();
       numId_.reset();
       ilvl_.reset();
       pStyle_.clear();
-    } else if (local == "pPr") {
+    } else if (element == DocxElement::pPr) {
       ++pPrDepth_;
     } else if (pPrDepth_ > 0) {
-      if (local == "numId") numId_ = toInt(xmlAttribute(a, "val"));
-      else if (local == "ilvl") ilvl_ = toInt(xmlAttribute(a, "val"));
-      else if (local == "pStyle" && xmlAttribute(a, "val")) pStyle_ = xmlAttribute(a, "val");
-    } else if (local == "r") {
+      if (element == DocxElement::numId) numId_ = toInt(xmlAttribute(a, "val"));
+      else if (element == DocxElement::ilvl) ilvl_ = toInt(xmlAttribute(a, "val"));
+      else if (element == DocxElement::pStyle && xmlAttribute(a, "val")) pStyle_ = xmlAttribute(a, "val");
+    } else if (element == DocxElement::r) {
       ++runDepth_;
-    } else if (local == "t") {
+    } else if (element == DocxElement::t) {
       inText_ = true;
-    } else if (local == "fldChar") {
+    } else if (element == DocxElement::fldChar) {
       const char* type = xmlAttribute(a, "fldCharType");
       const std::string_view t = type ? type : "";
-      if (t == "begin") fields_.push_back(false);
-      else if (t == "separate" && !fields_.empty()) fields_.back() = true;
-      else if (t == "end" && !fields_.empty()) fields_.pop_back();
-    } else if (!inFieldCode() && runDepth_ > 0) {
-      if (local == "tab" || local == "ptab") {
+      if (t == "begin") {
+        fields_.push_back(false);
+        ++fieldCodes_;
+      } else if (t == "separate" && !fields_.empty()) {
+        if (!fields_.back()) --fieldCodes_;
+        fields_.back() = true;
+      } else if (t == "end" && !fields_.empty()) {
+        if (!fields_.back()) --fieldCodes_;
+        fields_.pop_back();
+      }
+    } else if (element != DocxElement::other && !inFieldCode() && runDepth_ > 0) {
+      if (element == DocxElement::tab) {
         emit("\t");
-      } else if (local == "br") {
+      } else if (element == DocxElement::br) {
         const char* type = xmlAttribute(a, "type");
         const std::string_view t = type ? type : "";
         emit(t == "page" || t == "column" ? "\n" : "\u2028");
-      } else if (local == "cr") {
+      } else if (element == DocxElement::cr) {
         emit("\u2028");
-      } else if (local == "noBreakHyphen") {
+      } else if (element == DocxElement::noBreakHyphen) {
         emit("\u2011");
-      } else if (local == "sym") {
+      } else if (element == DocxElement::sym) {
         if (const char* ch = xmlAttribute(a, "char")) {
           unsigned value = 0;
           std::string_view s(ch);
@@ -270,26 +321,30 @@ class DocumentHandler final : public XmlHandler {
   }
 
   void end(std::string_view local) override {
+    const DocxElement element = classifyElement(local);
     if (drop_ > 0) {
-      if (dropsContent(local)) --drop_;
+      if (element == DocxElement::drop) --drop_;
       return;
     }
-    if (local == "p") {
-      pendingParagraphEnd_ = true;
-    } else if (local == "pPr") {
-      if (pPrDepth_ > 0 && --pPrDepth_ == 0) listMarker();
-    } else if (local == "r") {
-      if (runDepth_ > 0) --runDepth_;
-    } else if (local == "t") {
-      inText_ = false;
-    } else if (local == "tc") {
-      pendingParagraphEnd_ = false;
-      out += '\t';
-    } else if (local == "tr") {
-      pendingParagraphEnd_ = false;
-      out += '\n';
-    } else if (local == "body") {
-      flushParagraphEnd();
+    switch (element) {
+      case DocxElement::p: pendingParagraphEnd_ = true; break;
+      case DocxElement::pPr:
+        if (pPrDepth_ > 0 && --pPrDepth_ == 0) listMarker();
+        break;
+      case DocxElement::r:
+        if (runDepth_ > 0) --runDepth_;
+        break;
+      case DocxElement::t: inText_ = false; break;
+      case DocxElement::tc:
+        pendingParagraphEnd_ = false;
+        out += '\t';
+        break;
+      case DocxElement::tr:
+        pendingParagraphEnd_ = false;
+        out += '\n';
+        break;
+      case DocxElement::body: flushParagraphEnd(); break;
+      default: break;
     }
   }
 
@@ -300,15 +355,7 @@ class DocumentHandler final : public XmlHandler {
   void finish() { flushParagraphEnd(); }
 
  private:
-  static bool dropsContent(std::string_view local) {
-    return local == "del" || local == "moveFrom" || local == "drawing" || local == "pict" || local == "object" ||
-           local == "Fallback" || local == "footnoteReference" || local == "endnoteReference";
-  }
-  [[nodiscard]] bool inFieldCode() const {
-    for (bool inResult : fields_)
-      if (!inResult) return true;
-    return false;
-  }
+  [[nodiscard]] bool inFieldCode() const { return fieldCodes_ > 0; }
   void flushParagraphEnd() {
     if (pendingParagraphEnd_) out += '\n';
     pendingParagraphEnd_ = false;
@@ -379,6 +426,7 @@ class DocumentHandler final : public XmlHandler {
   bool inText_ = false;
   bool pendingParagraphEnd_ = false;
   std::vector<bool> fields_;  // per open field: whether its result has begun
+  std::size_t fieldCodes_ = 0;  // open fields whose result has not begun
   std::optional<int> numId_;
   std::optional<int> ilvl_;
   std::string pStyle_;

@@ -68,6 +68,8 @@ class Reader {
       ++start;
     if (!looksLikeRtf(in_.substr(start))) return ImportResult::failure("not an RTF document");
     i_ = start;
+    // Untouched capacity costs nothing; most documents give at most this much text.
+    out_.reserve(in_.size());
     while (i_ < in_.size()) {
       const char c = in_[i_];
       if (c == '{') {
@@ -97,7 +99,11 @@ class Reader {
           continue;
         }
         if (static_cast<unsigned char>(c) < 0x20) continue;
-        pushByte(c);
+        // A run of plain text bytes goes in at once: nothing in it changes the code page.
+        std::size_t end = i_;
+        while (end < in_.size() && isPlainTextByte(in_[end])) ++end;
+        pushBytes(in_.substr(i_ - 1, end - i_ + 1));
+        i_ = end;
       }
     }
     flushBytes();
@@ -126,6 +132,10 @@ class Reader {
     return charsetCodePage(it->second.charset, documentCodePage_);
   }
 
+  [[nodiscard]] static bool isPlainTextByte(char c) {
+    return c != '{' && c != '}' && c != '\\' && static_cast<unsigned char>(c) >= 0x20;
+  }
+
   // Text bytes wait here until something else is emitted, so that double-byte characters
   // written as two \'hh stay together.
   void pushByte(char b) {
@@ -134,6 +144,13 @@ class Reader {
     if (!bytes_.empty() && bytesCodePage_ != cp) flushBytes();
     bytesCodePage_ = cp;
     bytes_.push_back(b);
+  }
+  void pushBytes(std::string_view run) {
+    endSurrogate();
+    const int cp = currentCodePage();
+    if (!bytes_.empty() && bytesCodePage_ != cp) flushBytes();
+    bytesCodePage_ = cp;
+    bytes_.append(run);
   }
 
   void flushBytes() {

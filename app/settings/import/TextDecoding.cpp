@@ -20,8 +20,10 @@ void appendUtf8Checked(std::string& out, std::string_view bytes) {
   while (i < bytes.size()) {
     const auto b0 = static_cast<std::uint8_t>(bytes[i]);
     if (b0 < 0x80) {
-      out.push_back(static_cast<char>(b0));
-      ++i;
+      std::size_t ascii = i + 1;
+      while (ascii < bytes.size() && static_cast<std::uint8_t>(bytes[ascii]) < 0x80) ++ascii;
+      out.append(bytes.substr(i, ascii - i));
+      i = ascii;
       continue;
     }
     int len = 0;
@@ -138,7 +140,14 @@ void CodePageDecoder::append(std::string& out, std::string_view bytes) {
     return;
   }
   if (!converter_) {
-    for (char b : bytes) appendUtf8(out, cp1252ToUnicode(static_cast<std::uint8_t>(b)));
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      std::size_t ascii = i;
+      while (ascii < bytes.size() && static_cast<std::uint8_t>(bytes[ascii]) < 0x80) ++ascii;
+      out.append(bytes.substr(i, ascii - i));
+      if (ascii < bytes.size()) appendUtf8(out, cp1252ToUnicode(static_cast<std::uint8_t>(bytes[ascii++])));
+      i = ascii;
+    }
     return;
   }
   std::vector<UChar> units(bytes.size() * 2 + 4);

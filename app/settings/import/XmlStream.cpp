@@ -6,6 +6,18 @@
 #include <vector>
 
 namespace cw {
+namespace {
+
+// One pass over a name from expat: its local part (after the last colon).
+std::string_view expatLocalName(const XML_Char* name) {
+  const XML_Char* local = name;
+  const XML_Char* p = name;
+  for (; *p; ++p)
+    if (*p == ':') local = p + 1;
+  return {local, static_cast<std::size_t>(p - local)};
+}
+
+}  // namespace
 
 struct XmlStream::Impl {
   XML_Parser parser = nullptr;
@@ -17,13 +29,13 @@ struct XmlStream::Impl {
     auto* impl = static_cast<Impl*>(self);
     impl->localAttributes.clear();
     for (const XML_Char** a = attributes; a && *a; a += 2) {
-      impl->localAttributes.push_back(xmlLocalName(a[0]).data());
+      impl->localAttributes.push_back(expatLocalName(a[0]).data());
       impl->localAttributes.push_back(a[1]);
     }
     impl->localAttributes.push_back(nullptr);
-    impl->handler->start(xmlLocalName(name), impl->localAttributes.data());
+    impl->handler->start(expatLocalName(name), impl->localAttributes.data());
   }
-  static void onEnd(void* self, const XML_Char* name) { static_cast<Impl*>(self)->handler->end(xmlLocalName(name)); }
+  static void onEnd(void* self, const XML_Char* name) { static_cast<Impl*>(self)->handler->end(expatLocalName(name)); }
   static void onText(void* self, const XML_Char* s, int len) {
     static_cast<Impl*>(self)->handler->text(std::string_view(s, static_cast<std::size_t>(len)));
   }

@@ -76,6 +76,13 @@ TEST(DocxReader, RunsFieldsRevisionsAndTables) {
        "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:fldSimple w:instr=\"DATE\"><w:r><w:t>today</w:t></w:r>"
        "</w:fldSimple></w:p>",
        "7today\n"},
+      {"fields nested in a code and in a result",
+       "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/><w:fldChar w:fldCharType=\"begin\"/>"
+       "<w:fldChar w:fldCharType=\"separate\"/><w:t>x</w:t><w:fldChar w:fldCharType=\"end\"/><w:t>c</w:t>"
+       "<w:fldChar w:fldCharType=\"separate\"/><w:t>y</w:t><w:fldChar w:fldCharType=\"begin\"/><w:t>c</w:t>"
+       "<w:fldChar w:fldCharType=\"separate\"/><w:t>z</w:t><w:tab/><w:fldChar w:fldCharType=\"end\"/>"
+       "<w:fldChar w:fldCharType=\"end\"/><w:fldChar w:fldCharType=\"end\"/><w:t>!</w:t></w:r></w:p>",
+       "yz\t!\n"},
       {"a cell's paragraphs", "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p><w:p><w:r><w:t>b</w:t></w:r>"
        "</w:p></w:tc><w:tc><w:p/></w:tc></w:tr></w:tbl><w:p><w:r><w:t>after</w:t></w:r></w:p>",
        "a\nb\t\t\nafter\n"},
