@@ -15,7 +15,8 @@ namespace {
 struct NavigationRig : ModelRig {
   NotificationCenter notifications;
   FakeExtensionProbe probe;
-  ExtensionManager extensions{probe};
+  FakeExtensionRequests requests;
+  ExtensionManager extensions{{main, probe, requests, nullptr}};
   SettingsNavigation nav{notifications, extensions, *model};
 };
 
@@ -67,11 +68,11 @@ TEST(SettingsNavigation, OnlyTheVirtualCamRowIsDisabledAndOnlyWhileTheExtensionI
     EXPECT_FALSE(navButtonIsDisabled(item, true)) << rawValue(item);
   }
   EXPECT_TRUE(rig.nav.isDisabled(NavItem::virtualCam));
-  rig.probe.state = {"Active", true, false};
+  rig.probe.listExtension("activated enabled");
   rig.nav.appeared();
   EXPECT_FALSE(rig.nav.isDisabled(NavItem::virtualCam));
   // A disabled row can still be chosen: its tab offers the installation.
-  rig.probe.state = {"Not Installed", false, false};
+  rig.probe.listExtension("activated disabled");
   rig.nav.appeared();
   rig.nav.select(NavItem::virtualCam);
   EXPECT_EQ(rig.nav.selected()(), NavItem::virtualCam);
@@ -79,10 +80,10 @@ TEST(SettingsNavigation, OnlyTheVirtualCamRowIsDisabledAndOnlyWhileTheExtensionI
 
 TEST(SettingsNavigation, EachAppearanceChecksTheExtensionOnce) {
   NavigationRig rig;
-  const int before = rig.probe.probes;
+  const int before = rig.probe.toolRuns;
   rig.nav.appeared();
   rig.nav.appeared();
-  EXPECT_EQ(rig.probe.probes - before, 2);
+  EXPECT_EQ(rig.probe.toolRuns - before, 2);
 }
 
 TEST(SettingsNavigation, TheRowLooks) {

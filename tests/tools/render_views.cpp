@@ -256,7 +256,7 @@ int main(int argc, char** argv) {
     if (auto* tab = dynamic_cast<ScriptTab*>(v.currentTab())) tab->slotButton(3).click();
   });
   ok &= settings(folder, "settings_extension_installed", [](test::SettingsRig& rig, ContentView& v) {
-    rig.probe.state = {"Active", true, false};
+    rig.probe.listExtension("activated enabled");
     rig.extensionManager->checkStatus();
     v.navButton(NavItem::virtualCam).click();
   });

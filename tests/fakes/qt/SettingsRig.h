@@ -46,6 +46,7 @@ struct SettingsRig {
   FakeMovieRecorder recorder;
   FakeSaveFolder folder;
   FakeExtensionProbe probe;
+  FakeExtensionRequests requests;
   SilentHttpsClient https;
   NotificationCenter notifications;
   FakeScriptFilePicker picker;
@@ -63,7 +64,7 @@ struct SettingsRig {
     recordingModel = std::make_unique<RecordingModel>(
         RecordingModel::Services{*prefs, main, processing, wall, devices, access, session, recorder, folder,
                                  "/tmp/cw-settings-rec", std::make_unique<VideoProcessor>()});
-    extensionManager = std::make_unique<ExtensionManager>(probe);
+    extensionManager = std::make_unique<ExtensionManager>(ExtensionManager::Services{main, probe, requests, nullptr});
     remoteServer = std::make_unique<TeleprompterRemoteServer>(main, 0);
     updateChecker = std::make_unique<UpdateChecker>(*prefs, https, main, wall);
     midiManager = MIDIManager::create(main, std::make_unique<FakeMidiSource>(std::make_shared<FakeMidiSource::Probe>()));

@@ -124,7 +124,7 @@ TEST(ContentView, TheVirtualCamRowIsDimmedWhileTheExtensionIsMissingAndStillSele
   EXPECT_EQ(view.navigation().selected()(), NavItem::virtualCam);
 
   // The manager learns that the extension is there: the mark goes without a click.
-  rig.probe.state = {"Active", true, false};
+  rig.probe.listExtension("activated enabled");
   rig.extensionManager->checkStatus();
   EXPECT_FALSE(row.look().showsMissingMark);
   EXPECT_EQ(row.look().text, NavTextStyle::primary);
@@ -157,14 +157,14 @@ TEST(ContentView, ARowIsClickableInsideItsMarginsOnly) {
 TEST(ContentView, EachAppearanceChecksTheExtensionAndHidingEndsAKeyCapture) {
   SettingsRig rig;
   ContentView view(rig.services());
-  const int before = rig.probe.probes;
+  const int before = rig.probe.toolRuns;
   view.show();
-  EXPECT_EQ(rig.probe.probes, before + 1);
+  EXPECT_EQ(rig.probe.toolRuns, before + 1);
   isCapturingShortcut = true;
   view.hide();
   EXPECT_FALSE(isCapturingShortcut);
   view.show();
-  EXPECT_EQ(rig.probe.probes, before + 2);
+  EXPECT_EQ(rig.probe.toolRuns, before + 2);
   view.hide();
 }
 

@@ -81,7 +81,7 @@ TEST_F(SettingsWindowX11, DISABLED_RealClicksChooseTabsAndSlotsAndRealKeysFillTh
 TEST_F(SettingsWindowX11, DISABLED_ClosingEndsAKeyCaptureAndReopeningKeepsTheTabAndChecksAgain) {
   clickOn(content->navButton(NavItem::recording));
   ASSERT_TRUE(spinUntil([&] { return content->navigation().selected()() == NavItem::recording; }));
-  const int probes = rig.probe.probes;
+  const int probes = rig.probe.toolRuns;
   isCapturingShortcut = true;
   window.window()->close();
   ASSERT_TRUE(spinUntil([&] {
@@ -94,7 +94,7 @@ TEST_F(SettingsWindowX11, DISABLED_ClosingEndsAKeyCaptureAndReopeningKeepsTheTab
     return runTool("xwininfo", {"-id", windowIdOf(*window.window())}).out.find("IsViewable") != std::string::npos;
   }));
   EXPECT_EQ(content->navigation().selected()(), NavItem::recording);
-  EXPECT_EQ(rig.probe.probes, probes + 1) << "each appearance checks the extension once";
+  EXPECT_EQ(rig.probe.toolRuns, probes + 1) << "each appearance checks the extension once";
 }
 
 }  // namespace
