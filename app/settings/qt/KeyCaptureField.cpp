@@ -159,7 +159,8 @@ void KeyCaptureField::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(settingsColor(SettingsColor::controlBackground, *this));
+  // The control background of a text field: the palette's base (Button matches the window).
+  p.setBrush(settingsColor(SettingsColor::textBackground, *this));
   p.drawRoundedRect(QRectF(rect()), 4, 4);
   p.setFont(settingsFont(12, QFont::Medium));
   p.setPen(settingsColor(capture_->isRecording() ? SettingsColor::accent : SettingsColor::secondaryText, *this));

@@ -1,6 +1,5 @@
 #include "app/settings/qt/PlaybackTab.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QShowEvent>
@@ -35,12 +34,43 @@ QWidget* pair(CompactSliderRow* a, CompactSliderRow* b) {
   return line;
 }
 
+// The colour comes from the header, whose palette is never changed, so repeated calls do
+// not compound the strength.
+void paintLabel(QLabel& label, const QColor& color) {
+  QPalette palette = label.palette();
+  palette.setColor(QPalette::WindowText, color);
+  label.setPalette(palette);
+}
+
 // An index 0 for the voice card and 1 for the speech card.
 std::size_t voiceIndex(ScrollMode mode) { return mode == ScrollMode::speechTracked ? 1 : 0; }
 
 }  // namespace
 
+CardDimmer::CardDimmer(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  hide();
+}
+
+void CardDimmer::setOpacity(double opacity) {
+  opacity_ = opacity;
+  setVisible(opacity < 1);
+  update();
+}
+
+// The card drawn at `opacity`: the window's background laid over it at the rest.
+void CardDimmer::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(withOpacity(settingsColor(SettingsColor::windowBackground, *this), 1 - opacity_));
+  p.drawRoundedRect(QRectF(rect()), 8, 8);
+}
+
 PlaybackCardHeader::PlaybackCardHeader(QWidget* parent) : QAbstractButton(parent) {
+  // A button's children would take the button text colour; the card's texts are window text.
+  setBackgroundRole(QPalette::Window);
+  setForegroundRole(QPalette::WindowText);
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* layout = new QHBoxLayout(this);
@@ -79,11 +109,13 @@ void PlaybackCardHeader::setLook(const PlaybackCard& card, bool selected) {
                  : card.experimentalBadge ? settingsColor(SettingsColor::warning, *this)
                                           : accent);
   title_->setText(QString::fromStdString(card.title));
-  setTextRole(*title_, card.disabled ? SettingsColor::tertiaryText
-                       : selected    ? SettingsColor::primaryText
-                                     : SettingsColor::secondaryText);
+  paintLabel(*title_, settingsColor(card.disabled ? SettingsColor::tertiaryText
+                                    : selected    ? SettingsColor::primaryText
+                                                  : SettingsColor::secondaryText,
+                                    *this));
   badge_->setVisible(card.experimentalBadge);
   subtitle_->setText(QString::fromStdString(card.subtitle));
+  paintLabel(*subtitle_, settingsColor(SettingsColor::tertiaryText, *this));
 }
 
 PlaybackModeCard::PlaybackModeCard(ScrollMode mode, QWidget* content, QWidget* parent)
@@ -98,8 +130,10 @@ PlaybackModeCard::PlaybackModeCard(ScrollMode mode, QWidget* content, QWidget* p
   content_->setParent(this);
   content_->setContentsMargins(12, 0, 12, 10);
   layout->addWidget(content_);
-  setGraphicsEffect(new QGraphicsOpacityEffect(this));
+  dimmer_ = new CardDimmer(this);
 }
+
+void PlaybackModeCard::resizeEvent(QResizeEvent*) { dimmer_->setGeometry(rect()); }
 
 void PlaybackModeCard::setLook(const PlaybackCard& card, bool selected) {
   selected_ = selected;
@@ -108,7 +142,8 @@ void PlaybackModeCard::setLook(const PlaybackCard& card, bool selected) {
   header_->setEnabled(true);
   divider_->setVisible(selected);
   content_->setVisible(selected);
-  static_cast<QGraphicsOpacityEffect*>(graphicsEffect())->setOpacity(drawnOpacity());
+  dimmer_->setOpacity(drawnOpacity());
+  dimmer_->raise();
   update();
 }
 
@@ -173,6 +208,7 @@ PlaybackTab::PlaybackTab(TeleprompterModel& model, RecordingModel& recordingMode
   auto content = [] {
     auto* w = new QWidget;
     auto* layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     return std::make_pair(w, layout);
   };

@@ -47,6 +47,20 @@ class PlaybackCardHeader final : public QAbstractButton {
   QLabel* subtitle_;
 };
 
+// Lays the window's background over a card so that it reads as drawn at an opacity.
+class CardDimmer final : public QWidget {
+ public:
+  explicit CardDimmer(QWidget* parent);
+  void setOpacity(double opacity);
+  [[nodiscard]] double opacity() const { return opacity_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  double opacity_ = 1;
+};
+
 class PlaybackModeCard final : public QWidget {
  public:
   PlaybackModeCard(ScrollMode mode, QWidget* content, QWidget* parent = nullptr);
@@ -60,6 +74,7 @@ class PlaybackModeCard final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   ScrollMode mode_;
@@ -68,6 +83,7 @@ class PlaybackModeCard final : public QWidget {
   PlaybackCardHeader* header_;
   QWidget* divider_;
   QWidget* content_;
+  CardDimmer* dimmer_;
 };
 
 class PlaybackTab final : public QScrollArea {
