@@ -216,6 +216,10 @@ class TeleprompterModel final : public ObservableObject {
   [[nodiscard]] std::optional<ScreenInfo> screen(std::uint32_t displayID) const;
   [[nodiscard]] bool hasNotch(const std::optional<ScreenInfo>& screen = std::nullopt) const;
   [[nodiscard]] NotchGeometry notchGeometry() const;
+  // The housing of a given screen (the fallback size without one).
+  [[nodiscard]] static NotchGeometry geometryFor(const std::optional<ScreenInfo>& screen) { return geometryOf(screen); }
+  // The displays the model places on (the settings' display picker lists them).
+  [[nodiscard]] const ScreenProvider& screenProvider() const { return screens_; }
 
   // ---- Shortcuts and MIDI ----
   [[nodiscard]] std::optional<CueAction> midiAction(std::uint8_t note) const;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <type_traits>
 
 #include "platform/foundation/Observable.h"
 
@@ -29,7 +30,7 @@ struct Binding {
 // A binding to a published value, written through `set` (the model's setter, so that its
 // limits and preference writes run).
 template <class T>
-[[nodiscard]] Binding<T> bindPublished(const Published<T>& value, std::function<void(T)> set) {
+[[nodiscard]] Binding<T> bindPublished(const Published<T>& value, std::type_identity_t<std::function<void(T)>> set) {
   const Published<T>* p = &value;
   return Binding<T>{[p] { return (*p)(); }, std::move(set),
                     [p](Sink<T> sink) { return p->changes().sink(std::move(sink)); }};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace cw {
@@ -13,6 +14,17 @@ class FontLookup {
  public:
   virtual ~FontLookup() = default;
   [[nodiscard]] virtual bool canCreateFont(const std::string& name) const = 0;
+
+  struct Face {
+    std::string family;
+    std::string style;  // empty for a family name: the family's regular face
+  };
+  // The installed face of exactly this family, full or PostScript name; none when no font
+  // has that name (or the lookup cannot tell).
+  [[nodiscard]] virtual std::optional<Face> face(const std::string& name) const {
+    (void)name;
+    return std::nullopt;
+  }
 };
 
 // Over fontconfig.

@@ -18,6 +18,7 @@ namespace cw {
 
 struct ScreenInfo {
   std::string name;
+  std::string localizedName;                // maker and model for menus; empty when unknown
   Rect frame;                               // points, y-down
   double topInset = 0;                      // camera housing height; 0 without one
   std::optional<Rect> auxiliaryTopLeftArea;

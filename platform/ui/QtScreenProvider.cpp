@@ -15,6 +15,9 @@ const Logger kScreensLog(kAppLogSubsystem, "Screens");
 ScreenInfo describe(const QScreen& screen) {
   ScreenInfo s;
   s.name = screen.name().toStdString();
+  s.localizedName = screen.manufacturer().simplified().toStdString();
+  const std::string model = screen.model().simplified().toStdString();
+  if (!model.empty()) s.localizedName += (s.localizedName.empty() ? "" : " ") + model;
   QRect g = screen.geometry();
   s.frame = Rect{static_cast<double>(g.x()), static_cast<double>(g.y()), static_cast<double>(g.width()),
                  static_cast<double>(g.height())};

@@ -34,8 +34,13 @@ QFont monospacedFontAt(double points, QFont::Weight weight) {
 ResolvedFont namedFontAt(std::string_view name, double points, QFont::Weight weight, const FontLookup& lookup) {
   std::string exactName(name);
   QFont font;
-  font.setFamilies(QStringList{QString::fromStdString(exactName)});
-  return {sized(font, points, weight), lookup.canCreateFont(exactName)};
+  // A full or PostScript name (the font menu stores these) is drawn as its own face; Qt
+  // knows fonts by family and style only.
+  const auto face = lookup.face(exactName);
+  font.setFamilies(QStringList{QString::fromStdString(face ? face->family : exactName)});
+  font = sized(font, points, weight);
+  if (face && !face->style.empty()) font.setStyleName(QString::fromStdString(face->style));
+  return {font, face.has_value() || lookup.canCreateFont(exactName)};
 }
 
 }  // namespace cw

@@ -284,6 +284,55 @@ QPainterPath squareAndArrowDown() {
   return stroked(tray, 8, Qt::RoundCap, Qt::RoundJoin).united(stroked(arrow, 8, Qt::RoundCap));
 }
 
+// A filled disc with a check mark cut out of it.
+QPainterPath checkmarkCircleFill() {
+  QPainterPath disc;
+  disc.addEllipse(QPointF(50, 50), 46, 46);
+  QPainterPath check;
+  check.moveTo(29, 51);
+  check.lineTo(44, 66);
+  check.lineTo(72, 35);
+  return disc.subtracted(stroked(check, 11, Qt::RoundCap, Qt::RoundJoin));
+}
+
+QPainterPath circleOutline() { return ring(QPointF(50, 50), 44, 7); }
+
+// Three words of a line with wide gaps between them, arrows pointing into the gaps.
+QPainterPath textWordSpacing() {
+  QPainterPath words;
+  words.addRoundedRect(QRectF(4, 20, 22, 14), 4, 4);
+  words.addRoundedRect(QRectF(39, 20, 22, 14), 4, 4);
+  words.addRoundedRect(QRectF(74, 20, 22, 14), 4, 4);
+  QPainterPath arrows;
+  for (double x : {32.5, 67.5}) {
+    arrows.moveTo(x, 48);
+    arrows.lineTo(x, 82);
+    arrows.moveTo(x - 10, 72);
+    arrows.lineTo(x, 82);
+    arrows.lineTo(x + 10, 72);
+  }
+  return words.united(stroked(arrows, 7, Qt::RoundCap, Qt::RoundJoin));
+}
+
+// A piano key seen from above: a tall rounded white key with a black key at its upper left.
+QPainterPath pianoKey() {
+  QPainterPath key = roundedOutline(QRectF(22, 6, 56, 88), 8, 8);
+  QPainterPath black;
+  black.addRoundedRect(QRectF(22, 6, 26, 52), 4, 4);
+  return key.united(black);
+}
+
+// A warning triangle with the exclamation mark cut out.
+QPainterPath exclamationmarkTriangleFill() {
+  QPainterPath triangle = softPolygon({{50, 8}, {94, 88}, {6, 88}}, 10);
+  QPainterPath bar;
+  bar.moveTo(50, 36);
+  bar.lineTo(50, 62);
+  QPainterPath dot;
+  dot.addEllipse(QPointF(50, 76), 5.5, 5.5);
+  return triangle.subtracted(stroked(bar, 10, Qt::RoundCap)).subtracted(dot);
+}
+
 const std::map<std::string_view, QPainterPath>& unitPaths() {
   static const std::map<std::string_view, QPainterPath> paths = [] {
     std::map<std::string_view, QPainterPath> m;
@@ -311,6 +360,11 @@ const std::map<std::string_view, QPainterPath>& unitPaths() {
     m.emplace("exclamationmark.circle", exclamationmarkCircle());
     m.emplace("folder", folder());
     m.emplace("square.and.arrow.down", squareAndArrowDown());
+    m.emplace("checkmark.circle.fill", checkmarkCircleFill());
+    m.emplace("circle", circleOutline());
+    m.emplace("text.word.spacing", textWordSpacing());
+    m.emplace("pianokey", pianoKey());
+    m.emplace("exclamationmark.triangle.fill", exclamationmarkTriangleFill());
     return m;
   }();
   return paths;

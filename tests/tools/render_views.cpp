@@ -23,6 +23,7 @@
 #include "app/settings/qt/ContentView.h"
 #include "app/settings/qt/PickerRow.h"
 #include "app/settings/qt/ScriptTab.h"
+#include "app/settings/qt/ShortcutsTab.h"
 #include "app/settings/qt/SettingsSection.h"
 #include "app/settings/qt/SettingsTabStack.h"
 #include "app/settings/qt/SliderRow.h"
@@ -160,7 +161,8 @@ bool settings(const QString& folder, const QString& name, const std::function<vo
   view.show();
   setUp(rig, view);
   rig.settle();
-  QApplication::processEvents();
+  // Each layout pass posts the next one up the tree: let rows added late settle.
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
   return save(view, folder, name);
 }
 
@@ -259,6 +261,36 @@ int main(int argc, char** argv) {
     rig.probe.listExtension("activated enabled");
     rig.extensionManager->checkStatus();
     v.navButton(NavItem::virtualCam).click();
+  });
+  ok &= settings(folder, "settings_panel_eyeline", [](test::SettingsRig& rig, ContentView&) {
+    rig.model->setEyelineEnabled(true);
+  });
+  ok &= settings(folder, "settings_font", [](test::SettingsRig& rig, ContentView& v) {
+    rig.model->setFontName("Georgia");
+    v.navButton(NavItem::text).click();
+  });
+  ok &= settings(folder, "settings_playback", [](test::SettingsRig&, ContentView& v) {
+    v.navButton(NavItem::playback).click();
+  });
+  ok &= settings(folder, "settings_playback_voice", [](test::SettingsRig& rig, ContentView& v) {
+    rig.devices.microphones = {{"mic-a", "Desk Microphone"}};
+    rig.recordingModel->refreshDevices();
+    rig.model->setScrollMode(ScrollMode::voiceActivated);
+    rig.model->setVadIsListening(true);
+    rig.model->setVadCurrentRMS(0.012f);
+    v.navButton(NavItem::playback).click();
+  });
+  ok &= settings(folder, "settings_playback_speech_blank", [](test::SettingsRig& rig, ContentView& v) {
+    rig.model->setScrollMode(ScrollMode::speechTracked);
+    rig.model->setScript("  ");
+    rig.model->setSpeechTrackingStatus("Off-script \u2014 holding position");
+    v.navButton(NavItem::playback).click();
+  });
+  ok &= settings(folder, "settings_shortcuts", [](test::SettingsRig& rig, ContentView& v) {
+    rig.model->setMidiBinding(CueAction::restart, 0);
+    rig.model->setMidiBinding(CueAction::record, 64);
+    v.navButton(NavItem::shortcuts).click();
+    if (auto* tab = dynamic_cast<ShortcutsTab*>(v.currentTab())) tab->row(CueAction::forward).pill()->click();
   });
   ok &= rowKit(folder, "settings_row_kit");
   return ok ? 0 : 1;

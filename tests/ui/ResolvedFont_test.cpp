@@ -44,5 +44,28 @@ TEST(ResolvedFont, ANamedFontIsCheckedByItsExactNameAndDrawnEitherWay) {
   EXPECT_FALSE(QFontInfo(namedFontAt("No Such Font", 12, QFont::Normal, lookup).font).family().isEmpty());
 }
 
+// The font menu stores PostScript names; a face named so is drawn as itself, not substituted.
+TEST(ResolvedFont, APostScriptOrFullNameIsDrawnInThatFace) {
+  qtApp();
+  const auto lookup = makeFontconfigLookup();
+  struct Case {
+    const char* name;
+    const char* family;
+    const char* style;
+  } cases[] = {
+      {"DejaVuSans-Bold", "DejaVu Sans", "Bold"},
+      {"DejaVu Serif Bold", "DejaVu Serif", "Bold"},
+      {"DejaVuSansMono", "DejaVu Sans Mono", "Book"},
+  };
+  for (const Case& c : cases) {
+    const ResolvedFont f = namedFontAt(c.name, 20, QFont::Normal, *lookup);
+    EXPECT_TRUE(f.exact) << c.name;
+    const QFontInfo drawn(f.font);
+    EXPECT_EQ(drawn.family(), c.family) << c.name;
+    EXPECT_EQ(drawn.styleName(), c.style) << c.name;
+    EXPECT_EQ(drawn.pixelSize(), 20) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace cw::test

@@ -21,6 +21,8 @@ QColor settingsColor(SettingsColor role, const QWidget& widget) {
     case SettingsColor::textBackground: return p.color(QPalette::Base);
     case SettingsColor::destructive: return QColor(255, 59, 48);
     case SettingsColor::warning: return QColor(255, 149, 0);
+    case SettingsColor::success: return QColor(52, 199, 89);
+    case SettingsColor::caution: return QColor(255, 204, 0);
   }
   return p.color(QPalette::WindowText);
 }

@@ -27,6 +27,8 @@ enum class SettingsColor {
   textBackground,
   destructive,     // red for the reset button
   warning,         // orange for the missing-extension mark
+  success,         // green: listening, tracking
+  caution,         // yellow warning symbols
 };
 
 [[nodiscard]] QColor settingsColor(SettingsColor role, const QWidget& widget);

@@ -1,13 +1,35 @@
 // The makers of the settings tabs; the tabs that are not built yet show an empty area.
+#include <memory>
+
+#include "app/settings/FontCatalog.h"
+#include "app/settings/qt/PanelTab.h"
+#include "app/settings/qt/PlaybackTab.h"
 #include "app/settings/qt/ScriptTab.h"
 #include "app/settings/qt/SettingsTabFactory.h"
+#include "app/settings/qt/ShortcutsTab.h"
+#include "app/settings/qt/TextTab.h"
 
 namespace cw {
 
 SettingsTabFactory defaultSettingsTabs() {
   SettingsTabFactory tabs;
+  tabs.set(NavItem::panel, [](const SettingsTabContext& c) {
+    return new PanelTab(c.services.model, c.services.recordingModel);
+  });
   tabs.set(NavItem::script, [](const SettingsTabContext& c) {
     return new ScriptTab(c.services.model, c.services.scriptFilePicker);
+  });
+  // The installed fonts are listed once per run: the factory lives as long as the window.
+  auto catalog = std::make_shared<FontCatalog>(makeFontconfigSource());
+  std::shared_ptr<const FontLookup> fonts = makeFontconfigLookup();
+  tabs.set(NavItem::text, [catalog, fonts](const SettingsTabContext& c) {
+    return new TextTab(c.services.model, *catalog, *fonts);
+  });
+  tabs.set(NavItem::playback, [](const SettingsTabContext& c) {
+    return new PlaybackTab(c.services.model, c.services.recordingModel);
+  });
+  tabs.set(NavItem::shortcuts, [](const SettingsTabContext& c) {
+    return new ShortcutsTab(c.services.model, c.services.midiManager, c.windowHidden);
   });
   return tabs;
 }

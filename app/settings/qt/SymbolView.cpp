@@ -24,6 +24,11 @@ void SymbolView::setTint(const QColor& tint) {
   update();
 }
 
+void SymbolView::setName(std::string name) {
+  name_ = std::move(name);
+  update();
+}
+
 QIcon symbolIcon(std::string_view name, double points, const QColor& tint) {
   QIcon icon;
   const int side = static_cast<int>(std::ceil(points * kSymbolBoxPerPoint));

@@ -20,6 +20,7 @@ class SymbolView final : public QWidget {
   [[nodiscard]] const std::string& name() const { return name_; }
   [[nodiscard]] const QColor& tint() const { return tint_; }
   void setTint(const QColor& tint);
+  void setName(std::string name);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

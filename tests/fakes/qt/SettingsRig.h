@@ -34,7 +34,7 @@ class SilentHttpsClient final : public HttpsClient {
 };
 
 struct SettingsRig {
-  std::unique_ptr<Preferences> prefs = Preferences::inMemory();
+  std::unique_ptr<Preferences> prefs;
   FakeScreenProvider screens;
   FakeFontLookup fonts;
   VirtualScheduler main;
@@ -57,7 +57,8 @@ struct SettingsRig {
   std::unique_ptr<UpdateChecker> updateChecker;
   std::shared_ptr<MIDIManager> midiManager;
 
-  SettingsRig() {
+  // In memory unless a store is given (a file, for tests that read it back).
+  explicit SettingsRig(std::unique_ptr<Preferences> store = Preferences::inMemory()) : prefs(std::move(store)) {
     qtApp();
     screens.screenList = {FakeScreenProvider::plain(1440, 900)};
     model = std::make_unique<TeleprompterModel>(*prefs, screens, fonts, main);

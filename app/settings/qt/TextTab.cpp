@@ -1,0 +1,147 @@
+#include "app/settings/qt/TextTab.h"
+
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+#include "app/settings/qt/RowDivider.h"
+#include "app/settings/qt/SettingsSection.h"
+#include "app/settings/qt/SettingsStyle.h"
+#include "app/settings/qt/SettingsTabStack.h"
+#include "app/settings/qt/TabHeader.h"
+#include "platform/ui/ResolvedFont.h"
+
+namespace cw {
+namespace {
+
+constexpr int kFontNameRole = Qt::UserRole + 1;
+constexpr int kSectionRole = Qt::UserRole + 2;
+constexpr double kItemPoints = 13;
+
+QFont itemFont(const std::string& name, const FontLookup& fonts) {
+  if (name == kSystemFontName) return systemFontAt(kItemPoints, QFont::Normal);
+  return namedFontAt(name, kItemPoints, QFont::Normal, fonts).font;
+}
+
+}  // namespace
+
+TeleprompterFontPickerRow::TeleprompterFontPickerRow(TeleprompterModel& model, FontCatalog& catalog,
+                                                     const FontLookup& fonts, QWidget* parent)
+    : QWidget(parent), model_(model), catalog_(catalog), fonts_(fonts) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 8, 0, 8);
+  layout->addWidget(plainLabel("Font", settingsFont(13), SettingsColor::primaryText, this));
+  layout->addStretch(1);
+  menu_ = new QComboBox(this);
+  menu_->setMaximumWidth(kFontMenuMaxWidth);
+  menu_->setModel(new QStandardItemModel(menu_));
+  layout->addWidget(menu_);
+  QObject::connect(menu_, &QComboBox::activated, this, [this](int index) {
+    const QVariant name = menu_->itemData(index, kFontNameRole);
+    if (name.isValid()) model_.setFontName(name.toString().toStdString());
+  });
+  rebuild(model_.recentFontNames()(), model_.fontName()());
+  // Delivered before the model stores the value: use the value given.
+  model_.recentFontNames().changes().sink([this](const std::vector<std::string>& recents) {
+    rebuild(recents, model_.fontName()());
+  }).store(tokens_);
+  model_.fontName().changes().sink([this](const std::string& name) { select(name); }).store(tokens_);
+}
+
+void TeleprompterFontPickerRow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The installed fonts are listed before the menu is first opened.
+  if (!catalog_.hasListedFonts()) {
+    (void)catalog_.availableFonts();
+    rebuild(model_.recentFontNames()(), model_.fontName()());
+  }
+}
+
+void TeleprompterFontPickerRow::rebuild(const std::vector<std::string>& recents, const std::string& selected) {
+  const QSignalBlocker block(menu_);
+  auto* items = static_cast<QStandardItemModel*>(menu_->model());
+  items->clear();
+  // Until the row is first shown the installed fonts are not listed: no "All Fonts" yet.
+  std::vector<FontMenuSection> sections;
+  if (catalog_.hasListedFonts()) {
+    sections = fontMenuSections(recents, catalog_);
+  } else {
+    FontCatalog unlisted(nullptr);
+    sections = fontMenuSections(recents, unlisted);
+    sections.pop_back();
+  }
+  for (const FontMenuSection& section : sections) {
+    auto* heading = new QStandardItem(QString::fromStdString(section.title));
+    heading->setFlags(Qt::NoItemFlags);
+    heading->setData(true, kSectionRole);
+    heading->setFont(settingsFont(11, QFont::DemiBold));
+    items->appendRow(heading);
+    for (const FontEntry& e : section.items) {
+      auto* item = new QStandardItem(QString::fromStdString(e.label));
+      item->setData(QString::fromStdString(e.name), kFontNameRole);
+      item->setFont(itemFont(e.name, fonts_));
+      items->appendRow(item);
+    }
+  }
+  select(selected);
+}
+
+void TeleprompterFontPickerRow::select(const std::string& name) {
+  const QSignalBlocker block(menu_);
+  // A stored name that is listed nowhere leaves the menu without a selection.
+  menu_->setCurrentIndex(menu_->findData(QString::fromStdString(name), kFontNameRole, Qt::MatchExactly));
+}
+
+std::vector<std::string> TeleprompterFontPickerRow::itemNames() const {
+  std::vector<std::string> names;
+  for (int i = 0; i < menu_->count(); ++i) {
+    const QVariant v = menu_->itemData(i, kFontNameRole);
+    if (v.isValid()) names.push_back(v.toString().toStdString());
+  }
+  return names;
+}
+
+std::vector<std::string> TeleprompterFontPickerRow::sectionTitles() const {
+  std::vector<std::string> titles;
+  for (int i = 0; i < menu_->count(); ++i)
+    if (menu_->itemData(i, kSectionRole).toBool()) titles.push_back(menu_->itemText(i).toStdString());
+  return titles;
+}
+
+TextTab::TextTab(TeleprompterModel& model, FontCatalog& catalog, const FontLookup& fonts, QWidget* parent)
+    : QScrollArea(parent) {
+  setFrameShape(QFrame::NoFrame);
+  setWidgetResizable(true);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  auto* stack = new SettingsTabStack;
+  stack->addView(new TabHeader("Text", "Font, size, and appearance of the teleprompter text."));
+
+  auto* font = new SettingsSection(QString("Font"), false);
+  fontRow_ = new TeleprompterFontPickerRow(model, catalog, fonts);
+  font->addRow(fontRow_);
+  font->addRow(new RowDivider(2));
+  color_ = new ColorRow("Color", std::nullopt, true,
+                        bindPublished(model.textColor(), [&model](RGBAColor c) { model.setTextColor(c); }));
+  font->addRow(color_);
+  stack->addView(font);
+
+  auto* layout = new SettingsSection(QString("Layout"), false);
+  auto* sliders = new QWidget;
+  auto* row = new QHBoxLayout(sliders);
+  row->setContentsMargins(0, 6, 0, 6);
+  row->setSpacing(16);
+  size_ = new CompactSliderRow("Size", bindPublished(model.fontSize(), [&model](double v) { model.setFontSize(v); }),
+                               10, 70, "%.0f pt");
+  lineSpacing_ = new CompactSliderRow(
+      "Line Spacing", bindPublished(model.lineSpacing(), [&model](double v) { model.setLineSpacing(v); }), 2, 40, "%.0f");
+  row->addWidget(size_, 1);
+  row->addWidget(lineSpacing_, 1);
+  layout->addRow(sliders);
+  stack->addView(layout);
+  stack->stack().addStretch(1);
+  setWidget(stack);
+}
+
+}  // namespace cw
