@@ -41,14 +41,19 @@ TEST_F(RecordingSession, EyelineWithoutACameraLogsAndDropsBack) {
   EXPECT_TRUE(capture.sink().contains("No cameras available \u2014 eyeline disabled"));
 }
 
-TEST_F(RecordingSession, EyelineOnlyOnTheOwnVirtualCameraStillStarts) {
+TEST_F(RecordingSession, EyelineOnlyOnTheOwnVirtualCameraStartsWithoutOpeningIt) {
   devices.cameras = {kOwnVirtual};
+  devices.microphones = {kMicA};
   auto m = make();
   grantAccess(*m);
+  EXPECT_EQ(m->selectedCameraID()(), kOwnVirtual.uniqueID) << "the choice may name it";
   m->startEyeline();
   ASSERT_EQ(session.configurations.size(), 1u);
-  EXPECT_EQ(session.configurations[0].camera, kOwnVirtual);
+  EXPECT_EQ(session.configurations[0].camera, std::nullopt) << "the application never captures its own output";
+  EXPECT_EQ(session.configurations[0].microphone, kMicA);
   EXPECT_TRUE(m->isEyelineActive()());
+  main.runUntilIdle();
+  EXPECT_EQ(session.count("applyFrameRate"), 0) << "nor configures it";
 }
 
 TEST_F(RecordingSession, EyelineByAccessAnswer) {
