@@ -11,67 +11,14 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/VirtualScheduler.h"
-#include "platform/media/MediaCaptureSession.h"
 #include "platform/media/SyntheticCameraBackend.h"
+#include "tests/capture/detail/JournalingCaptureSession.h"
 #include "tests/fakes/FakeMicrophones.h"
 
 namespace cw::test {
 namespace {
 
 using P = CaptureSessionPreset;
-
-std::string kindWord(CaptureMediaType t) { return t == CaptureMediaType::video ? "video" : "audio"; }
-
-// The real session, with every call written down in order.
-class JournalingSession final : public CaptureSession {
- public:
-  std::vector<std::string> journal;
-  MediaCaptureSession real;
-
-  void beginConfiguration() override {
-    journal.push_back("begin");
-    real.beginConfiguration();
-  }
-  void commitConfiguration() override {
-    journal.push_back("commit");
-    real.commitConfiguration();
-  }
-  std::vector<std::shared_ptr<CaptureDeviceInput>> inputs() const override { return real.inputs(); }
-  bool canAddInput(const CaptureDeviceInput& i) const override { return real.canAddInput(i); }
-  void addInput(std::shared_ptr<CaptureDeviceInput> i) override {
-    journal.push_back("add " + kindWord(i->mediaType()) + " " + i->uniqueID());
-    real.addInput(std::move(i));
-  }
-  void removeInput(const std::shared_ptr<CaptureDeviceInput>& i) override {
-    journal.push_back("remove " + kindWord(i->mediaType()) + " " + i->uniqueID());
-    real.removeInput(i);
-  }
-  std::vector<std::shared_ptr<CaptureOutput>> outputs() const override { return real.outputs(); }
-  bool canAddOutput(const CaptureOutput& o) const override { return real.canAddOutput(o); }
-  void addOutput(std::shared_ptr<CaptureOutput> o) override {
-    journal.push_back("add " + kindWord(o->mediaType()) + " output");
-    real.addOutput(std::move(o));
-  }
-  void removeOutput(const std::shared_ptr<CaptureOutput>& o) override {
-    journal.push_back("remove " + kindWord(o->mediaType()) + " output");
-    real.removeOutput(o);
-  }
-  bool canSetSessionPreset(P p) const override { return real.canSetSessionPreset(p); }
-  void setSessionPreset(P p) override {
-    journal.push_back("preset " + std::string(presetName(p)));
-    real.setSessionPreset(p);
-  }
-  P sessionPreset() const override { return real.sessionPreset(); }
-  void startRunning() override {
-    journal.push_back("start");
-    real.startRunning();
-  }
-  void stopRunning() override {
-    journal.push_back("stop");
-    real.stopRunning();
-  }
-  bool isRunning() const override { return real.isRunning(); }
-};
 
 class CollectingSink final : public CaptureSampleSink {
  public:
@@ -96,7 +43,7 @@ class CaptureSessionControllerTest : public ::testing::Test {
   FakeMicrophones mics{{{"mic-a", "Desk Microphone"}, {"mic-b", "Headset"}}};
   VirtualScheduler sessionQueue;
   VirtualScheduler processing;
-  JournalingSession session;
+  JournalingCaptureSession session;
   CaptureSessionController controller{{sessionQueue, processing, session, cameras, mics}};
   int starts = 0;
 
@@ -298,7 +245,7 @@ TEST_F(CaptureSessionControllerTest, SamplesReachTheSinkOnTheProcessingQueue) {
 
 TEST_F(CaptureSessionControllerTest, WorkQueuedAfterTheControllerIsGoneDoesNothing) {
   VirtualScheduler queue;
-  JournalingSession other;
+  JournalingCaptureSession other;
   {
     CaptureSessionController gone({queue, processing, other, cameras, mics});
     gone.configureAndStart({kDeskCam, kDeskMic, P::high}, [this] { ++starts; });
