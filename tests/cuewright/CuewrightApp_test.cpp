@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -94,7 +95,8 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
 // One run of the application with its own configuration folder.
 class AppRun {
  public:
-  explicit AppRun(std::optional<nlohmann::json> prefs = std::nullopt, QString housing = {}) {
+  // `camera`: the value of CUEWRIGHT_CAMERA; empty: unset (the machine's V4L2 cameras).
+  explicit AppRun(std::optional<nlohmann::json> prefs = std::nullopt, QString housing = {}, QString camera = {}) {
     EXPECT_TRUE(home_.isValid() && config_.isValid() && runtime_.isValid());
     if (prefs) {
       std::filesystem::create_directories(prefsPath().parent_path());
@@ -107,6 +109,8 @@ class AppRun {
     env.remove("QT_QPA_PLATFORM");  // the application picks xcb itself
     if (housing.isEmpty()) env.remove("CUEWRIGHT_CAMERA_HOUSING");
     else env.insert("CUEWRIGHT_CAMERA_HOUSING", housing);
+    if (camera.isEmpty()) env.remove("CUEWRIGHT_CAMERA");
+    else env.insert("CUEWRIGHT_CAMERA", camera);
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.start(CW_CUEWRIGHT_PATH, QStringList{});
@@ -146,11 +150,25 @@ class AppRun {
     if (!process_.waitForFinished(kQuitTimeoutMs) || process_.exitStatus() != QProcess::NormalExit) return -1;
     return process_.exitCode();
   }
-  [[nodiscard]] std::string output() { return process_.readAll().toStdString(); }
+  // Everything it printed so far (standard output and error).
+  [[nodiscard]] std::string output() {
+    printed_ += process_.readAll().toStdString();
+    return printed_;
+  }
+  // Waits until it has printed `text`; false on time-out.
+  bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout) {
+    return waitFor(
+        [&] {
+          process_.waitForReadyRead(50);
+          return output().find(text) != std::string::npos;
+        },
+        timeout);
+  }
 
  private:
   QTemporaryDir home_, config_, runtime_;
   QProcess process_;
+  std::string printed_;
 };
 
 const XWindow* windowOfSize(const std::vector<XWindow>& ws, double w, double h, const XWindow* other = nullptr) {
@@ -253,6 +271,27 @@ TEST(CuewrightAppX11, DISABLED_QuitFromTheMenuTakesTheNormalQuitPath) {
 
   EXPECT_EQ(app.waitForExit(), 0) << app.output();
   EXPECT_EQ(app.stored("cw.launchClean"), true) << "quit within 5 s still marks the launch clean";
+}
+
+TEST(CuewrightAppX11, DISABLED_TheEyelineAtLaunchOpensASyntheticCameraAndTheQuitClosesIt) {
+  ASSERT_TRUE(inX11Session());
+  AppRun app(nlohmann::json{{"cw.autoCheckUpdates", false}, {"cw.eyelineEnabled", true}}, {},
+             "synthetic:Desk=640x480@1-30");
+  EXPECT_TRUE(app.waitForOutput("Camera \"Desk\" opened: 640x480", 10s)) << app.output();
+  EXPECT_EQ(app.terminate(), 0) << app.output();
+  EXPECT_NE(app.output().find("Camera \"Desk\" closed"), std::string::npos) << app.output();
+}
+
+TEST(CuewrightAppX11, DISABLED_WithNoCameraTheEyelineDropsBackAndTheQuitIsClean) {
+  ASSERT_TRUE(inX11Session());
+  std::error_code ec;
+  bool cameraNodes = false;
+  for (const auto& e : std::filesystem::directory_iterator("/dev", ec))
+    cameraNodes = cameraNodes || e.path().filename().string().rfind("video", 0) == 0;
+  if (cameraNodes) GTEST_SKIP() << "this machine has video nodes";
+  AppRun app(nlohmann::json{{"cw.autoCheckUpdates", false}, {"cw.eyelineEnabled", true}});
+  EXPECT_TRUE(app.waitForOutput("No cameras available \u2014 eyeline disabled", 10s)) << app.output();
+  EXPECT_EQ(app.terminate(), 0) << app.output();
 }
 
 TEST(CuewrightApp, OnARealXServer) {
