@@ -1,6 +1,8 @@
 // The eyeline, the virtual-camera switch, keeping the session alive and the enhancement
 // snapshot timer, over the fake session on virtual time.
 #include <chrono>
+#include <cmath>
+#include <limits>
 
 #include "platform/foundation/Log.h"
 #include "tests/capture/detail/RecordingFixture.h"
@@ -331,6 +333,22 @@ TEST_F(RecordingSnapshots, TakenAtStartAndEveryTenthOfASecond) {
   std::size_t before = processing.pendingCount();
   main.advance(milliseconds(1000));
   EXPECT_EQ(processing.pendingCount() - before, 10u);
+}
+
+TEST_F(RecordingSnapshots, NaNAndInfinitiesAreCleanedWhereTheSnapshotIsBuilt) {
+  enhancement.setIsEnabled(true);
+  enhancement.setBrightness(std::nan(""));
+  enhancement.setContrast(1e300);    // infinite in single precision
+  enhancement.setSaturation(-1e300);
+  enhancement.setVignette(std::numeric_limits<double>::infinity());
+  enhancement.setSharpening(0.5);
+  auto m = running();
+  ASSERT_TRUE(m->enhancementSnapshot());
+  VideoProcessor::Snapshot expected;  // the neutral values
+  expected.sharpening = 0.5f;
+  expected.skinSmoothing = m->enhancementSnapshot()->skinSmoothing;
+  expected.temperature = m->enhancementSnapshot()->temperature;
+  EXPECT_EQ(*m->enhancementSnapshot(), expected);
 }
 
 TEST_F(RecordingSnapshots, NoneWhenEnhancementCannotApply) {
