@@ -1,6 +1,6 @@
 // CaptureDeviceProvider: discovery of cameras and microphones and the frame-rate ranges of a
-// camera's active format. The V4L2 and PulseAudio implementation comes with the capture
-// session; tests use a fake.
+// camera's active format. SystemCaptureDevices is the implementation over the camera and
+// microphone backends; tests use a fake.
 //
 //   std::vector<CaptureDevice> cams = provider.videoDevices();
 //   auto ranges = provider.frameRateRanges(cams.front().uniqueID);

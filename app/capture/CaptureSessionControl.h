@@ -1,7 +1,7 @@
 // CaptureSessionControl: the one camera and microphone capture session, configured, started,
 // changed and stopped on its own serial queue ("com.cuewright.captureSession"). The model
 // resolves devices and the preset on the main thread and hands them over; nothing here reads
-// the model. The V4L2 implementation comes with the capture session; tests use a fake.
+// the model. CaptureSessionController is the implementation; tests of the model use a fake.
 //
 //   session.configureAndStart({camera, mic, CaptureSessionPreset::size1920x1080},
 //                             [weak] { /* hop to main: frame rate, enhancement timer */ });
@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "app/capture/CaptureDevice.h"
-#include "app/capture/CaptureSessionPreset.h"
+#include "platform/media/CaptureSessionPreset.h"
 
 namespace cw {
 
@@ -31,8 +31,10 @@ class CaptureSessionControl {
   // added are skipped, a refused preset leaves the high one) and starts it; then `started`
   // runs once, on any thread. Main thread; never blocks.
   virtual void configureAndStart(CaptureSessionConfiguration configuration, std::function<void()> started) = 0;
-  // Replaces the camera and the microphone input in one transaction; then `replaced` runs
-  // once, on any thread. Main thread; never blocks.
+  // Decided on the session's queue, after any start already asked for: when the session runs,
+  // replaces the camera and the microphone input in one transaction and then `replaced` runs
+  // once, on any thread; when it does not, nothing changes and `replaced` never runs.
+  // Main thread; never blocks.
   virtual void replaceInputs(std::optional<CaptureDevice> camera, std::optional<CaptureDevice> microphone,
                              std::function<void()> replaced) = 0;
   // Sets the preset when the session can use it, then `applied` runs once, on any thread;

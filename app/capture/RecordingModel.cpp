@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "app/capture/CameraEnhancementModel.h"
+#include "app/capture/SessionKeepAlive.h"
 #include "app/capture/SinkStreamConnector.h"
 
 namespace cw {
@@ -154,6 +155,15 @@ std::optional<CaptureDevice> RecordingModel::resolvedCamera() const {
   return std::nullopt;
 }
 
+std::optional<CaptureDevice> RecordingModel::sessionCamera(const std::vector<CaptureDevice>& cameras,
+                                                           const std::string& selectedID) {
+  for (const auto& c : cameras)
+    if (c.uniqueID == selectedID && !isOwnVirtualCamera(c)) return c;
+  for (const auto& c : cameras)
+    if (!isOwnVirtualCamera(c)) return c;
+  return std::nullopt;
+}
+
 std::optional<CaptureDevice> RecordingModel::resolvedMicrophone() const {
   const auto& list = microphones_();
   for (const auto& m : list)
@@ -252,7 +262,8 @@ void RecordingModel::startEnhancementTimer() {
 
 void RecordingModel::updateEnhancementSnapshot() {
   std::optional<VideoProcessor::Snapshot> snapshot;
-  if (enhancementModel && videoProcessor_ && enhancementModel->isEnabled()()) snapshot.emplace(*enhancementModel);
+  if (enhancementModel && videoProcessor_ && enhancementModel->isEnabled()())
+    snapshot = finiteSnapshot(VideoProcessor::Snapshot(*enhancementModel));
   std::weak_ptr<ProcessingState> weak = processing_;
   processingQueue_.post([weak, snapshot] {
     if (auto state = weak.lock()) state->enhancementSnapshot = snapshot;
@@ -260,6 +271,21 @@ void RecordingModel::updateEnhancementSnapshot() {
 }
 
 void RecordingModel::stopEnhancementTimer() { enhancementTimer_.reset(); }
+
+VideoProcessor::Snapshot RecordingModel::finiteSnapshot(VideoProcessor::Snapshot s) {
+  const VideoProcessor::Snapshot neutral;
+  auto clean = [](float& v, float neutralValue) {
+    if (!std::isfinite(v)) v = neutralValue;
+  };
+  clean(s.brightness, neutral.brightness);
+  clean(s.contrast, neutral.contrast);
+  clean(s.saturation, neutral.saturation);
+  clean(s.temperature, neutral.temperature);
+  clean(s.skinSmoothing, neutral.skinSmoothing);
+  clean(s.sharpening, neutral.sharpening);
+  clean(s.vignette, neutral.vignette);
+  return s;
+}
 
 std::optional<VideoProcessor::Snapshot> RecordingModel::enhancementSnapshot() const {
   return processing_->enhancementSnapshot;
@@ -292,7 +318,7 @@ void RecordingModel::startEyelineGranted() {
 }
 
 void RecordingModel::configureSession() {
-  CaptureSessionConfiguration config{resolvedCamera(), resolvedMicrophone(),
+  CaptureSessionConfiguration config{sessionCamera(cameras_(), selectedCameraID_()), resolvedMicrophone(),
                                      QualityPreset::presetFor(selectedQualityID_())};
   std::weak_ptr<int> weak = alive_;
   Scheduler* main = &mainQueue_;
@@ -307,11 +333,12 @@ void RecordingModel::configureSession() {
 
 void RecordingModel::applyDeviceSelection() {
   updateAvailableFPS();
-  if (!session_.isRunning()) return;
   std::weak_ptr<int> weak = alive_;
   Scheduler* main = &mainQueue_;
-  // The new camera's active format decides the list once the inputs are swapped.
-  session_.replaceInputs(resolvedCamera(), resolvedMicrophone(), [this, weak, main] {
+  // Whether the session runs is decided on its queue, after a start still waiting there, so a
+  // choice made while it starts is not lost. The new camera's active format decides the list
+  // once the inputs are swapped.
+  session_.replaceInputs(sessionCamera(cameras_(), selectedCameraID_()), resolvedMicrophone(), [this, weak, main] {
     main->post([this, weak] {
       if (weak.lock()) updateAvailableFPS();
     });
@@ -329,7 +356,8 @@ void RecordingModel::applyQualityPreset() {
 }
 
 void RecordingModel::applyFrameRate() {
-  std::optional<CaptureDevice> camera = resolvedCamera();
+  // The rate goes to the camera the session opens; the own virtual camera is never opened.
+  std::optional<CaptureDevice> camera = sessionCamera(cameras_(), selectedCameraID_());
   if (!camera) return;
   if (!(targetFPS_() > 0)) return;
   session_.applyFrameRate(*camera, targetFPS_());
@@ -367,12 +395,10 @@ void RecordingModel::startVirtualCameraSession() {
 }
 
 void RecordingModel::stopSessionIfIdle() {
-  if (isRecording_()) return;
-  if (isFullPreviewShowing_()) return;
-  if (isEyelineActive_()) return;
-  if (sinkStreamConnector && sinkStreamConnector->isExternalAppStreaming()) return;
-  if (virtualCameraEnabled_()) return;
-  stopSession();
+  const SessionKeepAlive keepAlive{isRecording_(), isFullPreviewShowing_(), isEyelineActive_(),
+                                   sinkStreamConnector && sinkStreamConnector->isExternalAppStreaming(),
+                                   virtualCameraEnabled_()};
+  if (!keepAlive.keepsRunning()) stopSession();
 }
 
 void RecordingModel::stopSession() {

@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "app/capture/CameraImage.h"
-#include "app/capture/CaptureAccess.h"
 #include "app/capture/CaptureDevice.h"
 #include "app/capture/CaptureDeviceProvider.h"
 #include "app/capture/CaptureSessionControl.h"
@@ -39,6 +38,7 @@
 #include "platform/foundation/Observable.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/Scheduler.h"
+#include "platform/media/CaptureAccess.h"
 
 namespace cw {
 
@@ -201,6 +201,12 @@ class RecordingModel final : public ObservableObject {
   [[nodiscard]] static std::string displayPath(const std::filesystem::path& folder, const std::filesystem::path& home);
   [[nodiscard]] static std::string formatDuration(double seconds);
   [[nodiscard]] static std::vector<double> offeredRates(const std::vector<FrameRateRange>& ranges);
+  // The camera the session opens: the selected one, else the first; never the own virtual
+  // camera, so none when that is all there is.
+  [[nodiscard]] static std::optional<CaptureDevice> sessionCamera(const std::vector<CaptureDevice>& cameras,
+                                                                  const std::string& selectedID);
+  // The snapshot with every NaN or infinite value replaced by that value's neutral one.
+  [[nodiscard]] static VideoProcessor::Snapshot finiteSnapshot(VideoProcessor::Snapshot snapshot);
 
  private:
   struct ProcessingState;

@@ -23,7 +23,7 @@ std::vector<CaptureDevice> VirtualCameraDeviceSource::devices() const {
     if (!conn) continue;
     std::vector<vcam::DeviceDescription> list;
     if (conn->listDevices(list) == vcam::Status::ok) {
-      for (const auto& d : list) out.push_back({kIDPrefix + conn->providerIdentifier() + ":" + d.name, d.name});
+      for (const auto& d : list) out.push_back({kIDPrefix + conn->providerIdentifier() + ":" + d.name, d.name, CaptureDeviceKind::externalCamera});
     }
     conn->close();
   }
@@ -34,6 +34,11 @@ std::vector<std::string> VirtualCameraDeviceSource::deviceNames() const {
   std::vector<std::string> names;
   for (const auto& d : devices()) names.push_back(d.localizedName);
   return names;
+}
+
+std::vector<FrameRateRange> VirtualCameraDeviceSource::frameRateRanges(const std::string& uniqueID) const {
+  if (uniqueID.rfind(kIDPrefix, 0) != 0) return {};
+  return {{kFrameRate, kFrameRate}};
 }
 
 }  // namespace cw

@@ -3,13 +3,16 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QWidget>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
 #include "app/capture/CameraEnhancementModel.h"
+#include "app/capture/CaptureSessionController.h"
 #include "app/capture/ExtensionManager.h"
 #include "app/capture/RecordingModel.h"
 #include "app/capture/SinkStreamConnector.h"
+#include "app/capture/SystemCaptureDevices.h"
 #include "app/capture/VideoProcessor.h"
 #include "app/control/CommandRouter.h"
 #include "app/control/MIDIManager.h"
@@ -39,10 +42,15 @@
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/media/AlsaMidiSource.h"
+#include "platform/media/CameraBackendFromEnvironment.h"
+#include "platform/media/CaptureAccessBroker.h"
 #include "platform/media/LazySpeechRecognizer.h"
 #include "platform/media/LinuxPermissionProvider.h"
+#include "platform/media/MediaCaptureSession.h"
 #include "platform/media/PocketSphinxRecognizer.h"
 #include "platform/media/PulseAudioInput.h"
+#include "platform/media/PulseAudioMicrophones.h"
+#include "platform/media/SyntheticCameraSpec.h"
 #include "platform/net/QtHttpsClient.h"
 #include "platform/ui/KeyPressFilter.h"
 #include "platform/ui/QtAlertPresenter.h"
@@ -95,6 +103,17 @@ struct CuewrightApp::Parts {
   std::unique_ptr<FontLookup> fonts = makeFontconfigLookup();
   NotificationCenter& notifications = NotificationCenter::defaultCenter();
   SerialQueue videoProcessing{"com.cuewright.videoProcessing"};
+  // Cameras: V4L2, or synthetic ones when CUEWRIGHT_CAMERA asks; microphones: PulseAudio.
+  std::unique_ptr<CameraBackend> cameraBackend = makeCameraBackend(std::getenv(kCameraEnvironmentVariable));
+  PulseAudioMicrophones microphoneBackend;
+  SystemCaptureDevices captureDevices{*cameraBackend, microphoneBackend};
+  CaptureAccessBroker captureAccess{[&cameras = *cameraBackend] { return cameras.probeAccess(); },
+                                    [&mics = microphoneBackend] { return mics.probeAccess(); }};
+  // The session queue goes before the session and the devices it uses, so no block outlives them.
+  MediaCaptureSession mediaSession;
+  SerialQueue captureSessionQueue{"com.cuewright.captureSession"};
+  CaptureSessionController captureSession{
+      {captureSessionQueue, videoProcessing, mediaSession, *cameraBackend, microphoneBackend}};
   UnavailableCapture capture;
   QtHttpsClient https;
   PulseAudioInput audioInput;
@@ -109,15 +128,25 @@ struct CuewrightApp::Parts {
   TeleprompterModel model{*prefs, screens, *fonts, main};
   CameraEnhancementModel enhancementModel{*prefs};
   RecordingModel recordingModel{RecordingModel::Services{
-      *prefs, main, videoProcessing, wallClock, capture.devices, capture.access, capture.session, capture.recorder,
+      *prefs, main, videoProcessing, wallClock, captureDevices, captureAccess, captureSession, capture.recorder,
       capture.saveFolder, std::filesystem::temp_directory_path() / "cuewright", std::make_unique<VideoProcessor>()}};
   VirtualCameraParts virtualCamera{
       main, [this] { return recordingModel.permissionStatus()() == RecordingModel::PermissionStatus::granted; },
       [this] {
         std::vector<std::string> names;
-        for (const auto& d : capture.devices.videoDevices()) names.push_back(d.localizedName);
+        for (const auto& d : captureDevices.videoDevices())
+          if (!isOwnVirtualCamera(d)) names.push_back(d.localizedName);
         return names;
       }};
+  // The virtual camera's device is listed with the others while the parts above exist.
+  struct ListedSource {
+    SystemCaptureDevices& devices;
+    CaptureDeviceSource& source;
+    ListedSource(SystemCaptureDevices& d, CaptureDeviceSource& s) : devices(d), source(s) { devices.addSource(source); }
+    ~ListedSource() { devices.removeSource(source); }
+    ListedSource(const ListedSource&) = delete;
+    ListedSource& operator=(const ListedSource&) = delete;
+  } virtualCameraListed{captureDevices, *virtualCamera.devices};
   // After the parts its blocks use, so it has ended before they go.
   SerialQueue sinkConnection{"com.cuewright.sinkConnection"};
   ExtensionManager extensionManager{{main, *virtualCamera.probe, *virtualCamera.requests,
@@ -158,6 +187,7 @@ struct CuewrightApp::Parts {
 };
 
 CuewrightApp::CuewrightApp() : p_(std::make_unique<Parts>()) {
+  Logger(kAppLogSubsystem, "Capture").info("cameras: " + p_->cameraBackend->name() + ", microphones: PulseAudio");
   UnavailableCapture::logCapability();
   Parts& p = *p_;
 

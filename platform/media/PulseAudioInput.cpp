@@ -225,6 +225,12 @@ std::vector<AudioDevice> PulseAudioInput::devices() const {
   return list;
 }
 
+bool PulseAudioInput::refusesAccess() const {
+  Connection connection;
+  if (connection.open(impl_->options).empty()) return false;
+  return connection.context() && connection.errorCode() == PA_ERR_ACCESS;
+}
+
 AudioInputStart PulseAudioInput::start(const std::string& preferredDeviceId, BufferHandler handler) {
   stop();
   AudioInputStart result;

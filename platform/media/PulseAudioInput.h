@@ -43,6 +43,9 @@ class PulseAudioInput final : public AudioInput {
   void stop() override;
   // Main thread; blocks while the server is asked. Empty without a server.
   [[nodiscard]] std::vector<AudioDevice> devices() const override;
+  // True only when the server refuses this program (access denied); no server, or one that
+  // answers, is no refusal. Any thread; blocks while the server is asked.
+  [[nodiscard]] bool refusesAccess() const;
 
  private:
   struct Impl;

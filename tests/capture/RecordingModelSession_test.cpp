@@ -1,6 +1,8 @@
 // The eyeline, the virtual-camera switch, keeping the session alive and the enhancement
 // snapshot timer, over the fake session on virtual time.
 #include <chrono>
+#include <cmath>
+#include <limits>
 
 #include "platform/foundation/Log.h"
 #include "tests/capture/detail/RecordingFixture.h"
@@ -41,14 +43,19 @@ TEST_F(RecordingSession, EyelineWithoutACameraLogsAndDropsBack) {
   EXPECT_TRUE(capture.sink().contains("No cameras available \u2014 eyeline disabled"));
 }
 
-TEST_F(RecordingSession, EyelineOnlyOnTheOwnVirtualCameraStillStarts) {
+TEST_F(RecordingSession, EyelineOnlyOnTheOwnVirtualCameraStartsWithoutOpeningIt) {
   devices.cameras = {kOwnVirtual};
+  devices.microphones = {kMicA};
   auto m = make();
   grantAccess(*m);
+  EXPECT_EQ(m->selectedCameraID()(), kOwnVirtual.uniqueID) << "the choice may name it";
   m->startEyeline();
   ASSERT_EQ(session.configurations.size(), 1u);
-  EXPECT_EQ(session.configurations[0].camera, kOwnVirtual);
+  EXPECT_EQ(session.configurations[0].camera, std::nullopt) << "the application never captures its own output";
+  EXPECT_EQ(session.configurations[0].microphone, kMicA);
   EXPECT_TRUE(m->isEyelineActive()());
+  main.runUntilIdle();
+  EXPECT_EQ(session.count("applyFrameRate"), 0) << "nor configures it";
 }
 
 TEST_F(RecordingSession, EyelineByAccessAnswer) {
@@ -329,6 +336,22 @@ TEST_F(RecordingSnapshots, TakenAtStartAndEveryTenthOfASecond) {
   std::size_t before = processing.pendingCount();
   main.advance(milliseconds(1000));
   EXPECT_EQ(processing.pendingCount() - before, 10u);
+}
+
+TEST_F(RecordingSnapshots, NaNAndInfinitiesAreCleanedWhereTheSnapshotIsBuilt) {
+  enhancement.setIsEnabled(true);
+  enhancement.setBrightness(std::nan(""));
+  enhancement.setContrast(1e300);    // infinite in single precision
+  enhancement.setSaturation(-1e300);
+  enhancement.setVignette(std::numeric_limits<double>::infinity());
+  enhancement.setSharpening(0.5);
+  auto m = running();
+  ASSERT_TRUE(m->enhancementSnapshot());
+  VideoProcessor::Snapshot expected;  // the neutral values
+  expected.sharpening = 0.5f;
+  expected.skinSmoothing = m->enhancementSnapshot()->skinSmoothing;
+  expected.temperature = m->enhancementSnapshot()->temperature;
+  EXPECT_EQ(*m->enhancementSnapshot(), expected);
 }
 
 TEST_F(RecordingSnapshots, NoneWhenEnhancementCannotApply) {

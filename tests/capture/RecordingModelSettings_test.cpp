@@ -153,7 +153,7 @@ TEST_F(RecordingSettings, DeviceSelectionIsStoredAndAppliedOnEveryAssignment) {
   m->setSelectedCameraID(kExternal.uniqueID);
   EXPECT_EQ(prefs->stringValue(kRecCameraIDKey), kExternal.uniqueID);
   EXPECT_EQ(m->availableFPS()(), (std::vector<double>{24, 25, 30, 48, 60}));
-  EXPECT_EQ(session.count("replaceInputs"), 0);
+  EXPECT_TRUE(session.replacements.empty()) << "the stopped session decides on its queue";
 
   // Running: the same value again still stores and swaps both inputs.
   session.running = true;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -108,11 +109,12 @@ struct UserFolders {
 // it is there to read whenever a check fails and a chatty run never waits on a full pipe.
 class AppRun {
  public:
-  explicit AppRun(std::optional<nlohmann::json> prefs = std::nullopt, QString housing = {})
-      : AppRun(std::make_shared<UserFolders>(), std::move(prefs), std::move(housing)) {}
+  // `camera`: the value of CUEWRIGHT_CAMERA; empty: unset (the machine's V4L2 cameras).
+  explicit AppRun(std::optional<nlohmann::json> prefs = std::nullopt, QString housing = {}, QString camera = {})
+      : AppRun(std::make_shared<UserFolders>(), std::move(prefs), std::move(housing), std::move(camera)) {}
   // Another start for the same user.
   explicit AppRun(std::shared_ptr<UserFolders> user, std::optional<nlohmann::json> prefs = std::nullopt,
-                  QString housing = {})
+                  QString housing = {}, QString camera = {})
       : user_(std::move(user)) {
     EXPECT_TRUE(user_->home.isValid() && user_->config.isValid() && user_->runtime.isValid() && log_.open());
     if (prefs) {
@@ -126,6 +128,8 @@ class AppRun {
     env.remove("QT_QPA_PLATFORM");  // the application picks xcb itself
     if (housing.isEmpty()) env.remove("CUEWRIGHT_CAMERA_HOUSING");
     else env.insert("CUEWRIGHT_CAMERA_HOUSING", housing);
+    if (camera.isEmpty()) env.remove("CUEWRIGHT_CAMERA");
+    else env.insert("CUEWRIGHT_CAMERA", camera);
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setStandardOutputFile(log_.fileName());
@@ -175,6 +179,10 @@ class AppRun {
                                                             : std::string("crashed");
     std::ifstream in(log_.fileName().toStdString());
     return "[cuewright " + state + "]\n" + std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Waits until it has written `text`; false on time-out.
+  bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout) {
+    return waitFor([&] { return output().find(text) != std::string::npos; }, timeout);
   }
 
  private:
@@ -308,6 +316,27 @@ TEST(CuewrightAppX11, DISABLED_ASecondStartBringsTheRunningCopyForwardAndEnds) {
         << w.id << " moved or went:\n" << describe(after);
   EXPECT_EQ(first.terminate(), 0) << first.output();
   EXPECT_EQ(first.stored("cw.launchClean"), true);
+}
+
+TEST(CuewrightAppX11, DISABLED_TheEyelineAtLaunchOpensASyntheticCameraAndTheQuitClosesIt) {
+  ASSERT_TRUE(inX11Session());
+  AppRun app(nlohmann::json{{"cw.autoCheckUpdates", false}, {"cw.eyelineEnabled", true}}, {},
+             "synthetic:Desk=640x480@1-30");
+  EXPECT_TRUE(app.waitForOutput("Camera \"Desk\" opened: 640x480", 10s)) << app.output();
+  EXPECT_EQ(app.terminate(), 0) << app.output();
+  EXPECT_NE(app.output().find("Camera \"Desk\" closed"), std::string::npos) << app.output();
+}
+
+TEST(CuewrightAppX11, DISABLED_WithNoCameraTheEyelineDropsBackAndTheQuitIsClean) {
+  ASSERT_TRUE(inX11Session());
+  std::error_code ec;
+  bool cameraNodes = false;
+  for (const auto& e : std::filesystem::directory_iterator("/dev", ec))
+    cameraNodes = cameraNodes || e.path().filename().string().rfind("video", 0) == 0;
+  if (cameraNodes) GTEST_SKIP() << "this machine has video nodes";
+  AppRun app(nlohmann::json{{"cw.autoCheckUpdates", false}, {"cw.eyelineEnabled", true}});
+  EXPECT_TRUE(app.waitForOutput("No cameras available \u2014 eyeline disabled", 10s)) << app.output();
+  EXPECT_EQ(app.terminate(), 0) << app.output();
 }
 
 TEST(CuewrightApp, OnARealXServer) {

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "app/capture/CameraExtensionProbe.h"
-#include "app/capture/CaptureAccess.h"
 #include "app/capture/CaptureDeviceProvider.h"
 #include "app/capture/CaptureSessionControl.h"
 #include "app/capture/ExtensionManager.h"
@@ -23,6 +22,7 @@
 #include "app/capture/SaveFolder.h"
 #include "app/capture/VirtualCameraChannel.h"
 #include "platform/foundation/Clock.h"
+#include "platform/media/CaptureAccess.h"
 #include "tests/fakes/FakeWallClock.h"
 
 namespace cw::test {
@@ -125,9 +125,11 @@ class FakeCaptureSession final : public CaptureSessionControl {
     auto started = std::exchange(pendingStart_, nullptr);
     started();
   }
+  // As the real one decides on its queue: a stopped session changes nothing.
   void replaceInputs(std::optional<CaptureDevice> camera, std::optional<CaptureDevice> mic,
                      std::function<void()> replaced) override {
     calls.push_back("replaceInputs");
+    if (!running) return;
     replacements.emplace_back(std::move(camera), std::move(mic));
     replaced();
   }

@@ -1,5 +1,6 @@
 // CaptureAccess: asks whether the camera or the microphone may be used. The answer comes once,
-// on a thread of the implementation's choosing; callers hop to the main queue themselves.
+// on a thread of the implementation's choosing; callers hop to their own queue themselves.
+// Implementations: CaptureAccessBroker for the application, fakes in tests.
 //
 //   access.requestAccess(CaptureMediaType::video, [weak](bool granted) { ... });
 #pragma once

@@ -1,0 +1,81 @@
+#include "platform/media/CameraDevice.h"
+
+#include "platform/media/CameraPresets.h"
+#include "platform/media/PlatformException.h"
+
+namespace cw {
+
+CameraDevice::CameraDevice(CameraDescription description)
+    : description_(std::move(description)),
+      activeFormat_(description_.activeFormat < description_.formats.size() ? description_.activeFormat : 0) {}
+
+std::optional<CameraFormat> CameraDevice::activeFormat() const {
+  std::lock_guard lock(mutex_);
+  if (activeFormat_ >= description_.formats.size()) return std::nullopt;
+  return description_.formats[activeFormat_];
+}
+
+std::size_t CameraDevice::activeFormatIndex() const {
+  std::lock_guard lock(mutex_);
+  return activeFormat_;
+}
+
+void CameraDevice::setActiveFormat(std::size_t index) {
+  {
+    std::lock_guard lock(mutex_);
+    if (index >= description_.formats.size() || index == activeFormat_) return;
+    activeFormat_ = index;
+    minDuration_ = {};
+    maxDuration_ = {};
+  }
+  configurationDidChange();
+}
+
+bool CameraDevice::supportsPreset(CaptureSessionPreset preset) const {
+  return formatIndexForPreset(description_.formats, preset).has_value();
+}
+
+bool CameraDevice::lockForConfiguration() {
+  if (!canLock()) return false;
+  std::lock_guard lock(mutex_);
+  locked_ = true;
+  return true;
+}
+
+void CameraDevice::unlockForConfiguration() {
+  std::lock_guard lock(mutex_);
+  locked_ = false;
+}
+
+bool CameraDevice::isLockedForConfiguration() const {
+  std::lock_guard lock(mutex_);
+  return locked_;
+}
+
+void CameraDevice::setActiveMinFrameDuration(FrameDuration duration) { setFrameDuration(duration, true); }
+void CameraDevice::setActiveMaxFrameDuration(FrameDuration duration) { setFrameDuration(duration, false); }
+
+void CameraDevice::setFrameDuration(FrameDuration duration, bool minimum) {
+  if (!isLockedForConfiguration()) throw PlatformException("the device is not locked for configuration");
+  if (!duration.isValid()) throw PlatformException("the frame duration is not a positive time");
+  willSetFrameDuration(duration);
+  {
+    std::lock_guard lock(mutex_);
+    FrameDuration& field = minimum ? minDuration_ : maxDuration_;
+    if (field == duration) return;
+    field = duration;
+  }
+  configurationDidChange();
+}
+
+FrameDuration CameraDevice::activeMinFrameDuration() const {
+  std::lock_guard lock(mutex_);
+  return minDuration_;
+}
+
+FrameDuration CameraDevice::activeMaxFrameDuration() const {
+  std::lock_guard lock(mutex_);
+  return maxDuration_;
+}
+
+}  // namespace cw

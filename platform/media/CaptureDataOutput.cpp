@@ -1,0 +1,65 @@
+#include "platform/media/CaptureDataOutput.h"
+
+namespace cw {
+
+void VideoDataOutput::setSampleBufferDelegate(Delegate delegate, Scheduler& queue) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->delegate = std::move(delegate);
+  shared_->queue = &queue;
+}
+
+void VideoDataOutput::deliver(PixelBufferRef frame) {
+  Scheduler* queue;
+  {
+    std::lock_guard lock(shared_->mutex);
+    queue = shared_->queue;
+    if (!queue || !shared_->delegate || !frame) return;
+  }
+  if (shared_->waiting.exchange(true)) {
+    ++shared_->discarded;
+    return;
+  }
+  std::weak_ptr<Shared> weak = shared_;
+  queue->post([weak, frame = std::move(frame)] {
+    auto shared = weak.lock();
+    if (!shared) return;
+    Delegate delegate;
+    {
+      std::lock_guard lock(shared->mutex);
+      delegate = shared->delegate;
+    }
+    // Free for the next frame before this one is handled: the handling is the slow part, and a
+    // frame that arrives meanwhile waits behind it rather than being lost.
+    shared->waiting = false;
+    ++shared->delivered;
+    if (delegate) delegate(frame);
+  });
+}
+
+void AudioDataOutput::setSampleBufferDelegate(Delegate delegate, Scheduler& queue) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->delegate = std::move(delegate);
+  shared_->queue = &queue;
+}
+
+void AudioDataOutput::deliver(AudioSampleBufferRef buffer) {
+  Scheduler* queue;
+  {
+    std::lock_guard lock(shared_->mutex);
+    queue = shared_->queue;
+    if (!queue || !shared_->delegate || !buffer) return;
+  }
+  std::weak_ptr<Shared> weak = shared_;
+  queue->post([weak, buffer = std::move(buffer)] {
+    auto shared = weak.lock();
+    if (!shared) return;
+    Delegate delegate;
+    {
+      std::lock_guard lock(shared->mutex);
+      delegate = shared->delegate;
+    }
+    if (delegate) delegate(buffer);
+  });
+}
+
+}  // namespace cw

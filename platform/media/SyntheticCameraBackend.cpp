@@ -1,0 +1,44 @@
+#include "platform/media/SyntheticCameraBackend.h"
+
+namespace cw {
+
+SyntheticCameraBackend::SyntheticCameraBackend(const std::vector<SyntheticCameraSpec>& specs,
+                                               SyntheticCamera::Pacing pacing) {
+  for (std::size_t i = 0; i < specs.size(); ++i)
+    cameras_.push_back(
+        std::make_shared<SyntheticCamera>(describe(specs[i], "synthetic-" + std::to_string(i + 1)), pacing));
+}
+
+CameraDescription SyntheticCameraBackend::describe(const SyntheticCameraSpec& spec, std::string uniqueID) {
+  CameraDescription d;
+  d.uniqueID = std::move(uniqueID);
+  d.localizedName = spec.name;
+  d.kind = CaptureDeviceKind::externalCamera;
+  for (const auto& [w, h] : spec.sizes) d.formats.push_back(CameraFormat{CameraPixelFormat::bgra, w, h, spec.ranges});
+  d.activeFormat = 0;
+  return d;
+}
+
+std::vector<std::shared_ptr<CameraDevice>> SyntheticCameraBackend::discoverCameras() {
+  std::vector<std::shared_ptr<CameraDevice>> out;
+  for (const auto& c : cameras_)
+    if (c->isConnected()) out.push_back(c);
+  return out;
+}
+
+std::shared_ptr<CameraDevice> SyntheticCameraBackend::camera(const std::string& uniqueID) const {
+  for (const auto& c : cameras_)
+    if (c->uniqueID() == uniqueID && c->isConnected()) return c;
+  return nullptr;
+}
+
+std::shared_ptr<SyntheticCamera> SyntheticCameraBackend::syntheticCamera(std::size_t n) const {
+  return n < cameras_.size() ? cameras_[n] : nullptr;
+}
+
+void SyntheticCameraBackend::removeCamera(const std::string& uniqueID) {
+  for (const auto& c : cameras_)
+    if (c->uniqueID() == uniqueID) c->disappear();
+}
+
+}  // namespace cw

@@ -1,0 +1,56 @@
+// What CUEWRIGHT_CAMERA asks for.
+#include <gtest/gtest.h>
+
+#include "platform/media/SyntheticCameraSpec.h"
+
+namespace cw::test {
+namespace {
+
+using Sizes = std::vector<std::pair<int, int>>;
+using Ranges = std::vector<FrameRateRange>;
+
+TEST(SyntheticCameraSpec, WhoAsks) {
+  EXPECT_TRUE(asksForSyntheticCameras("synthetic"));
+  EXPECT_TRUE(asksForSyntheticCameras("synthetic:Desk"));
+  EXPECT_FALSE(asksForSyntheticCameras(""));
+  EXPECT_FALSE(asksForSyntheticCameras("v4l2"));
+  EXPECT_FALSE(asksForSyntheticCameras("synthetically"));
+  EXPECT_FALSE(asksForSyntheticCameras("Synthetic"));
+}
+
+TEST(SyntheticCameraSpec, Parses) {
+  const SyntheticCameraSpec standard;
+  struct Case {
+    const char* value;
+    std::vector<SyntheticCameraSpec> cameras;
+  };
+  const Case cases[] = {
+      {"synthetic", {standard}},
+      {"synthetic:Desk Cam", {{"Desk Cam", standard.sizes, standard.ranges}}},
+      {"synthetic:Desk Cam=1280x720", {{"Desk Cam", Sizes{{1280, 720}}, standard.ranges}}},
+      {"synthetic:Desk=1280x720,640x480@1-30,60",
+       {{"Desk", Sizes{{1280, 720}, {640, 480}}, Ranges{{1, 30}, {60, 60}}}}},
+      {"synthetic:Slow=@29.97", {{"Slow", standard.sizes, Ranges{{29.97, 29.97}}}}},
+      {"synthetic:Desk=640x480; cuewright Camera=1280x720@30",
+       {{"Desk", Sizes{{640, 480}}, standard.ranges}, {"cuewright Camera", Sizes{{1280, 720}}, Ranges{{30, 30}}}}},
+  };
+  for (const auto& c : cases) {
+    SyntheticCameraSpecResult r = parseSyntheticCameraSpec(c.value);
+    EXPECT_EQ(r.error, "") << c.value;
+    EXPECT_EQ(r.cameras, c.cameras) << c.value;
+  }
+}
+
+TEST(SyntheticCameraSpec, RefusesWhatItDoesNotUnderstand) {
+  for (const char* value : {"synthetic:", "synthetic:;Desk", "synthetic:=640x480", "synthetic:Desk=640", "synthetic:Desk=0x480",
+                            "synthetic:Desk=641x480", "synthetic:Desk=99999x480", "synthetic:Desk=640x480@",
+                            "synthetic:Desk=640x480@30-1", "synthetic:Desk=640x480@abc", "synthetic:Desk=640x480@0",
+                            "synthetic:Desk=640x480@nan", "synthetic:Desk=640x480@1000", "v4l2"}) {
+    SyntheticCameraSpecResult r = parseSyntheticCameraSpec(value);
+    EXPECT_NE(r.error, "") << value;
+    EXPECT_TRUE(r.cameras.empty()) << value;
+  }
+}
+
+}  // namespace
+}  // namespace cw::test
