@@ -35,7 +35,10 @@ TEST(SymbolIcons, EverySymbolTheViewsNameIsOurs) {
                         // the settings window's sidebar and script tab
                         "rectangle.on.rectangle", "doc.text", "textformat", "play.circle",
                         "iphone.radiowaves.left.and.right", "video.fill", "video.circle", "keyboard",
-                        "arrow.down.circle", "exclamationmark.circle", "folder", "square.and.arrow.down"};
+                        "arrow.down.circle", "exclamationmark.circle", "folder", "square.and.arrow.down",
+                        // the remote and updates tabs
+                        "iphone", "checkmark", "checkmark.circle.fill", "arrow.down.circle.fill",
+                        "exclamationmark.triangle", "doc.on.doc"};
   for (const char* name : used) EXPECT_TRUE(hasSymbol(name)) << name;
   EXPECT_EQ(symbolNames().size(), std::size(used));
   EXPECT_FALSE(hasSymbol("Play.fill"));
