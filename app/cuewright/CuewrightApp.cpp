@@ -15,6 +15,7 @@
 #include "app/control/MIDIManager.h"
 #include "app/control/qt/QtKeyMonitorInstaller.h"
 #include "app/cuewright/DelegatePlatformAdapters.h"
+#include "app/cuewright/RemoteLoopback.h"
 #include "app/cuewright/UnavailableCapture.h"
 #include "app/delegate/AppDelegate.h"
 #include "app/delegate/RecordingModelActions.h"
@@ -101,7 +102,9 @@ struct CuewrightApp::Parts {
       capture.saveFolder, std::filesystem::temp_directory_path() / "cuewright", std::make_unique<VideoProcessor>()}};
   ExtensionManager extensionManager{capture.extension};
   SinkStreamConnector sinkStreamConnector{main, capture.virtualCamera};
-  TeleprompterRemoteServer remoteServer{main, static_cast<std::uint16_t>(kRemotePort)};
+  RemoteLoopback remoteLoopback = RemoteLoopback::fromEnvironment();
+  TeleprompterRemoteServer remoteServer{main, remoteLoopback.port(static_cast<std::uint16_t>(kRemotePort)),
+                                        remoteLoopback.options()};
   UpdateChecker updateChecker{*prefs, https, main, wallClock};
   VoiceActivityDetector vad{audioInput, main};
   SpeechTracker speechTracker{recognizer, main};

@@ -55,6 +55,9 @@ struct RemoteServerOptions {
   std::string bindAddress = "0.0.0.0";
   // The interface list for the URL's address; null: the system's.
   const NetworkInterfaceProvider* interfaces = nullptr;
+  // The address the URL names instead of the local network's; none: that one. Tests that
+  // drive the server from a browser on this machine give "127.0.0.1".
+  std::optional<std::string> urlAddress;
   // A connection must deliver its whole request head within this time.
   Duration requestHeadTimeout = std::chrono::seconds(10);
   // No pong within this time after the self-test began: the time-out error.

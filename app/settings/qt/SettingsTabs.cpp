@@ -1,13 +1,32 @@
 // The makers of the settings tabs; the tabs that are not built yet show an empty area.
+#include "app/settings/qt/RemoteTab.h"
 #include "app/settings/qt/ScriptTab.h"
 #include "app/settings/qt/SettingsTabFactory.h"
+#include "platform/ui/QtClipboard.h"
 
 namespace cw {
+namespace {
+
+// The platform pieces the tabs share, made on first use (after the QApplication) and kept
+// for the rest of the run.
+struct TabPlatform {
+  QtClipboard clipboard;
+};
+
+TabPlatform& tabPlatform() {
+  static TabPlatform* platform = new TabPlatform;
+  return *platform;
+}
+
+}  // namespace
 
 SettingsTabFactory defaultSettingsTabs() {
   SettingsTabFactory tabs;
   tabs.set(NavItem::script, [](const SettingsTabContext& c) {
     return new ScriptTab(c.services.model, c.services.scriptFilePicker);
+  });
+  tabs.set(NavItem::remote, [](const SettingsTabContext& c) {
+    return new RemoteTab(c.services.remoteServer, tabPlatform().clipboard);
   });
   return tabs;
 }
