@@ -2,7 +2,10 @@
 #include "app/settings/qt/RemoteTab.h"
 #include "app/settings/qt/ScriptTab.h"
 #include "app/settings/qt/SettingsTabFactory.h"
+#include "app/settings/qt/UpdatesTab.h"
 #include "platform/ui/QtClipboard.h"
+#include "platform/ui/QtMainQueue.h"
+#include "platform/ui/QtWorkspace.h"
 
 namespace cw {
 namespace {
@@ -11,6 +14,8 @@ namespace {
 // for the rest of the run.
 struct TabPlatform {
   QtClipboard clipboard;
+  QtWorkspace workspace;
+  QtMainQueue main;
 };
 
 TabPlatform& tabPlatform() {
@@ -27,6 +32,10 @@ SettingsTabFactory defaultSettingsTabs() {
   });
   tabs.set(NavItem::remote, [](const SettingsTabContext& c) {
     return new RemoteTab(c.services.remoteServer, tabPlatform().clipboard);
+  });
+  tabs.set(NavItem::updates, [](const SettingsTabContext& c) {
+    TabPlatform& p = tabPlatform();
+    return new UpdatesTab(c.services.updateChecker, p.clipboard, p.workspace, p.main);
   });
   return tabs;
 }
