@@ -4,15 +4,16 @@
 
 namespace cw {
 
-SupportEmailCopy::SupportEmailCopy(Clipboard& clipboard, Scheduler& mainQueue, std::string address)
-    : clipboard_(clipboard), main_(mainQueue), address_(std::move(address)), emailCopied_(false) {}
+SupportEmailCopy::SupportEmailCopy(std::function<void(const std::string&)> putOnClipboard, Scheduler& mainQueue,
+                                   std::string address)
+    : putOnClipboard_(std::move(putOnClipboard)), main_(mainQueue), address_(std::move(address)), emailCopied_(false) {}
 
 SupportEmailCopy::~SupportEmailCopy() {
   for (const auto& [due, reset] : resets_) reset->cancel();
 }
 
 void SupportEmailCopy::copy() {
-  clipboard_.setText(address_);
+  putOnClipboard_(address_);
   emailCopied_.assign(true);
   // Resets that are due are dropped: the list holds only the presses of the last 2 s.
   const MonoTime now = main_.now();

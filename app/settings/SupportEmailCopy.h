@@ -2,13 +2,14 @@
 // clipboard and shows "Copied!" for 2.0 s. Each press schedules its own reset and none is
 // cancelled, so after quick presses the confirmation goes 2 s after the first.
 //
-//   SupportEmailCopy copy(clipboard, mainQueue, kSupportEmail);
+//   SupportEmailCopy copy([&](const std::string& t) { clipboard.setText(t); }, mainQueue, kSupportEmail);
 //   copy.copy();                              // emailCopied() is true
 //   // 2 s later on the main queue: false
 //
 // Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,7 +18,6 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Observable.h"
 #include "platform/foundation/Scheduler.h"
-#include "platform/ui/Clipboard.h"
 
 namespace cw {
 
@@ -25,7 +25,8 @@ inline constexpr double kEmailCopiedSeconds = 2.0;
 
 class SupportEmailCopy {
  public:
-  SupportEmailCopy(Clipboard& clipboard, Scheduler& mainQueue, std::string address);
+  // `putOnClipboard` replaces the clipboard's content with the text.
+  SupportEmailCopy(std::function<void(const std::string&)> putOnClipboard, Scheduler& mainQueue, std::string address);
   // Resets still pending never run.
   ~SupportEmailCopy();
   SupportEmailCopy(const SupportEmailCopy&) = delete;
@@ -36,7 +37,7 @@ class SupportEmailCopy {
   void copy();
 
  private:
-  Clipboard& clipboard_;
+  std::function<void(const std::string&)> putOnClipboard_;
   Scheduler& main_;
   std::string address_;
   Published<bool> emailCopied_;

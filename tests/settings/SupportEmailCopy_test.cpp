@@ -11,10 +11,14 @@
 namespace cw::test {
 namespace {
 
+std::function<void(const std::string&)> onClipboard(FakeClipboard& clipboard) {
+  return [&clipboard](const std::string& text) { clipboard.setText(text); };
+}
+
 TEST(SupportEmailCopy, PressesAtZeroAndOneSecondHideTheConfirmationAtTwo) {
   VirtualScheduler main;
   FakeClipboard clipboard;
-  SupportEmailCopy copy(clipboard, main, "support@example.org");
+  SupportEmailCopy copy(onClipboard(clipboard), main, "support@example.org");
   EXPECT_FALSE(copy.emailCopied()());
 
   copy.copy();
@@ -34,7 +38,7 @@ TEST(SupportEmailCopy, PressesAtZeroAndOneSecondHideTheConfirmationAtTwo) {
 TEST(SupportEmailCopy, APressAfterTheResetShowsItAgainForTwoSeconds) {
   VirtualScheduler main;
   FakeClipboard clipboard;
-  SupportEmailCopy copy(clipboard, main, "a@b.c");
+  SupportEmailCopy copy(onClipboard(clipboard), main, "a@b.c");
   copy.copy();
   main.advance(secs(2.5));
   ASSERT_FALSE(copy.emailCopied()());
@@ -50,7 +54,7 @@ TEST(SupportEmailCopy, AResetDueAfterTheButtonIsGoneNeverRuns) {
   VirtualScheduler main;
   FakeClipboard clipboard;
   {
-    SupportEmailCopy copy(clipboard, main, "a@b.c");
+    SupportEmailCopy copy(onClipboard(clipboard), main, "a@b.c");
     copy.copy();
   }
   main.advance(secs(3));  // would touch the destroyed object

@@ -66,7 +66,8 @@ UpdatesTab::UpdatesTab(UpdateChecker& checker, Clipboard& clipboard, Workspace& 
     : TabScrollView(new SettingsTabStack, parent),
       checker_(checker),
       workspace_(workspace),
-      copy_(std::make_unique<SupportEmailCopy>(clipboard, mainQueue, kSupportEmail)),
+      copy_(std::make_unique<SupportEmailCopy>([&clipboard](const std::string& t) { clipboard.setText(t); }, mainQueue,
+                                               kSupportEmail)),
       sync_(mainQueue, [this] { sync(); }) {
   SettingsTabStack& tab = stack();
   tab.addView(new TabHeader(updatesText(kUpdatesTabTitle), updatesText(kUpdatesTabSubtitle)));
