@@ -22,6 +22,7 @@
 #include "app/settings/qt/ColorRow.h"
 #include "app/settings/qt/ContentView.h"
 #include "app/settings/qt/PickerRow.h"
+#include "app/settings/qt/RecordingTab.h"
 #include "app/settings/qt/RemoteTab.h"
 #include "app/settings/qt/ScriptTab.h"
 #include "app/settings/qt/SettingsSection.h"
@@ -231,6 +232,35 @@ bool updates(const QString& folder, const QString& name,
   return tab(view, folder, name);
 }
 
+// The recording tab over the rig's recording model, after `setUp`.
+bool recording(const QString& folder, const QString& name, const std::function<void(test::SettingsRig&)>& setUp) {
+  struct NoFolderActions final : RecordingFolderActions {
+    void chooseSaveDirectory(bool) override {}
+    void openSaveDirectory() override {}
+    void resetSaveDirectory() override {}
+    void revealLastRecording() override {}
+  } actions;
+  test::SettingsRig rig;
+  rig.devices.cameras = {{"usb-1", "Desk Cam"}, {"cw", "cuewright Camera"}};
+  rig.devices.microphones = {{"alsa_input.usb", "USB Microphone"}};
+  RecordingTab view(*rig.recordingModel, actions, rig.main);
+  setUp(rig);
+  rig.settle();
+  const bool ok = tab(view, folder, name);
+  rig.settle();
+  return ok;
+}
+
+// Answers the rig's access requests, as a user would.
+void answerAccess(test::SettingsRig& rig, bool granted) {
+  rig.recordingModel->requestPermissionAndRefresh();
+  rig.settle();
+  rig.access.answer(granted);
+  rig.settle();
+  if (granted) rig.access.answer(true);
+  rig.settle();
+}
+
 // Every row of the kit in one tab stack, for a look at their spacing.
 bool rowKit(const QString& folder, const QString& name) {
   test::HeldValue<double> opacity(0.75), speed(20), fade(0.4);
@@ -332,6 +362,9 @@ int main(int argc, char** argv) {
   ok &= remote(folder, "remote_tab_stopped", "stopped");
   ok &= remote(folder, "remote_tab_ready_two_phones", "ready");
   ok &= remote(folder, "remote_tab_self_test_failed", "error");
+  ok &= recording(folder, "recording_tab_unknown", [](test::SettingsRig&) {});
+  ok &= recording(folder, "recording_tab_granted", [](test::SettingsRig& rig) { answerAccess(rig, true); });
+  ok &= recording(folder, "recording_tab_denied", [](test::SettingsRig& rig) { answerAccess(rig, false); });
   ok &= settings(folder, "settings_updates", [](test::SettingsRig&, ContentView& v) { v.navButton(NavItem::updates).click(); });
   ok &= updates(folder, "updates_tab_checking", [](UpdateChecker& c, test::FakeHttpsClient&, VirtualScheduler&, UpdatesTab&) {
     c.checkForUpdates();

@@ -42,21 +42,22 @@ void MiddleElidedLabel::setText(const QString& text) {
 }
 
 QString MiddleElidedLabel::shownText() const {
-  return QFontMetrics(font()).elidedText(text_, Qt::ElideMiddle, width());
+  return QFontMetrics(font()).elidedText(text_, Qt::ElideMiddle, contentsRect().width());
 }
 
 QSize MiddleElidedLabel::sizeHint() const {
   const QFontMetrics m(font());
-  return {m.horizontalAdvance(text_), m.height()};
+  const QMargins margins = contentsMargins();
+  return {m.horizontalAdvance(text_) + margins.left() + margins.right(), m.height() + margins.top() + margins.bottom()};
 }
 
-QSize MiddleElidedLabel::minimumSizeHint() const { return {0, QFontMetrics(font()).height()}; }
+QSize MiddleElidedLabel::minimumSizeHint() const { return {0, sizeHint().height()}; }
 
 void MiddleElidedLabel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setPen(palette().color(QPalette::WindowText));
   p.setFont(font());
-  p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
+  p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
 }
 
 RecordingTab::RecordingTab(RecordingModel& model, RecordingFolderActions& folder, Scheduler& mainQueue,
@@ -198,6 +199,9 @@ QWidget* RecordingTab::makeSections() {
   choose_ = recordingButton(kChooseFolderTitle);
   open_ = recordingButton(kOpenFolderTitle);
   reset_ = recordingButton(kResetFolderTitle);
+  QPalette secondaryButton = reset_->palette();
+  secondaryButton.setColor(QPalette::ButtonText, settingsColor(SettingsColor::secondaryText, *this));
+  reset_->setPalette(secondaryButton);
   QObject::connect(choose_, &QPushButton::clicked, this, [this] { folder_.chooseSaveDirectory(false); });
   QObject::connect(open_, &QPushButton::clicked, this, [this] { folder_.openSaveDirectory(); });
   QObject::connect(reset_, &QPushButton::clicked, this, [this] { folder_.resetSaveDirectory(); });
