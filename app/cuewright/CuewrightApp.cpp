@@ -18,6 +18,7 @@
 #include "app/control/MIDIManager.h"
 #include "app/control/qt/QtKeyMonitorInstaller.h"
 #include "app/cuewright/DelegatePlatformAdapters.h"
+#include "app/cuewright/RemoteLoopback.h"
 #include "app/cuewright/UnavailableCapture.h"
 #include "app/cuewright/VirtualCameraParts.h"
 #include "app/delegate/AppDelegate.h"
@@ -152,7 +153,9 @@ struct CuewrightApp::Parts {
   ExtensionManager extensionManager{{main, *virtualCamera.probe, *virtualCamera.requests,
                                      [this](const std::string& url) { return workspace.openURL(url); }}};
   SinkStreamConnector sinkStreamConnector{main, sinkConnection, virtualCamera.channel, *virtualCamera.system};
-  TeleprompterRemoteServer remoteServer{main, static_cast<std::uint16_t>(kRemotePort)};
+  RemoteLoopback remoteLoopback = RemoteLoopback::fromEnvironment();
+  TeleprompterRemoteServer remoteServer{main, remoteLoopback.port(static_cast<std::uint16_t>(kRemotePort)),
+                                        remoteLoopback.options()};
   UpdateChecker updateChecker{*prefs, https, main, wallClock};
   VoiceActivityDetector vad{audioInput, main};
   SpeechTracker speechTracker{recognizer, permissions, main};

@@ -214,7 +214,7 @@ std::optional<std::string> TeleprompterRemoteServer::localIPAddress() const {
 
 void TeleprompterRemoteServer::handleListenerReady(std::uint64_t generation, std::uint16_t port) {
   std::optional<std::string> url;
-  if (const std::optional<std::string> address = localIPAddress()) {
+  if (const std::optional<std::string> address = options_.urlAddress ? options_.urlAddress : localIPAddress()) {
     url = "http://" + *address + ":" + std::to_string(port) + "/remote?key=" + policy_.accessKey;
   }
   onMain([this, generation, port, url = std::move(url)] {

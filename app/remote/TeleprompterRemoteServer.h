@@ -61,6 +61,9 @@ struct RemoteServerOptions {
   const NetworkInterfaceProvider* interfaces = nullptr;
   // The time for each phone's command budget; null: the steady clock.
   const Clock* clock = nullptr;
+  // The address the URL names instead of the local network's; none: that one. Tests that
+  // drive the server from a browser on this machine give "127.0.0.1".
+  std::optional<std::string> urlAddress;
   // A connection must deliver its whole request head within this time.
   Duration requestHeadTimeout = std::chrono::seconds(10);
   // No pong within this time after the self-test began: the time-out error.

@@ -251,6 +251,66 @@ QPainterPath exclamationmarkCircle() {
   return ring(QPointF(50, 50), 44, 9).united(stroked(bar, 11, Qt::RoundCap)).united(dot);
 }
 
+// A phone: a tall rounded outline with a short bar near its bottom edge.
+QPainterPath iphone() {
+  QPainterPath bar;
+  bar.moveTo(44, 78);
+  bar.lineTo(56, 78);
+  return roundedOutline(QRectF(28, 6, 44, 88), 10, 8).united(stroked(bar, 6, Qt::RoundCap));
+}
+
+QPainterPath checkmarkLine() {
+  QPainterPath tick;
+  tick.moveTo(20, 52);
+  tick.lineTo(42, 74);
+  tick.lineTo(82, 28);
+  return tick;
+}
+
+QPainterPath checkmark() { return stroked(checkmarkLine(), 16, Qt::RoundCap, Qt::RoundJoin); }
+
+QPainterPath disc() {
+  QPainterPath d;
+  d.addEllipse(QPointF(50, 50), 44, 44);
+  return d;
+}
+
+// A filled disc with the check cut out of it.
+QPainterPath checkmarkCircleFill() { return disc().subtracted(stroked(checkmarkLine(), 10, Qt::RoundCap)); }
+
+// A filled disc with a downward arrow cut out of it.
+QPainterPath arrowDownCircleFill() {
+  QPainterPath arrow;
+  arrow.moveTo(50, 26);
+  arrow.lineTo(50, 70);
+  arrow.moveTo(32, 54);
+  arrow.lineTo(50, 72);
+  arrow.lineTo(68, 54);
+  return disc().subtracted(stroked(arrow, 10, Qt::RoundCap, Qt::RoundJoin));
+}
+
+QPainterPath exclamationmarkTriangle() {
+  QPainterPath triangle;
+  triangle.moveTo(50, 10);
+  triangle.lineTo(92, 86);
+  triangle.lineTo(8, 86);
+  triangle.closeSubpath();
+  QPainterPath bar;
+  bar.moveTo(50, 38);
+  bar.lineTo(50, 60);
+  QPainterPath dot;
+  dot.addEllipse(QPointF(50, 73), 5, 5);
+  return stroked(triangle, 8, Qt::FlatCap, Qt::RoundJoin).united(stroked(bar, 9, Qt::RoundCap)).united(dot);
+}
+
+// Two overlapping pages.
+QPainterPath docOnDoc() {
+  QPainterPath back = roundedOutline(QRectF(12, 8, 54, 64), 9, 7);
+  QPainterPath frontArea;
+  frontArea.addRoundedRect(QRectF(34, 28, 54, 64), 9, 9);
+  return back.subtracted(frontArea).united(roundedOutline(QRectF(34, 28, 54, 64), 9, 7));
+}
+
 QPainterPath folder() {
   QPainterPath p;
   p.moveTo(8, 24);
@@ -359,6 +419,12 @@ const std::map<std::string_view, QPainterPath>& unitPaths() {
     m.emplace("arrow.down.circle", arrowDownCircle());
     m.emplace("exclamationmark.circle", exclamationmarkCircle());
     m.emplace("folder", folder());
+    m.emplace("iphone", iphone());
+    m.emplace("checkmark", checkmark());
+    m.emplace("checkmark.circle.fill", checkmarkCircleFill());
+    m.emplace("arrow.down.circle.fill", arrowDownCircleFill());
+    m.emplace("exclamationmark.triangle", exclamationmarkTriangle());
+    m.emplace("doc.on.doc", docOnDoc());
     m.emplace("square.and.arrow.down", squareAndArrowDown());
     m.emplace("checkmark.circle.fill", checkmarkCircleFill());
     m.emplace("circle", circleOutline());

@@ -11,6 +11,8 @@
 #include <QTemporaryFile>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/panels/PanelPlacement.h"
+#include "tests/cuewright/detail/XwdImage.h"
 #include "tests/ui/detail/X11Tools.h"
 #include "tests/ui/detail/XvfbSession.h"
 
@@ -46,12 +49,15 @@ struct XWindow {
   bool overrideRedirect = false;
 };
 
-// The application's top-level windows, as the X server has them now.
-std::vector<XWindow> appWindows() {
+constexpr const char* kPanelWindowMark = R"("cuewright": ("cuewright" "cuewright"))";
+constexpr const char* kSettingsWindowMark = R"("cuewright Settings": ("cuewright" "cuewright"))";
+
+// The application's top-level windows of one name (the panels' by default), as the X server
+// has them now.
+std::vector<XWindow> appWindows(const std::string& kMark = kPanelWindowMark) {
   std::vector<XWindow> out;
   const ToolRun tree = runTool("xwininfo", {"-root", "-children"});
   // "     0x20000f "cuewright": ("cuewright" "cuewright")  248x36+1206+0  +1206+0"
-  static const std::string kMark = R"("cuewright": ("cuewright" "cuewright"))";
   std::istringstream lines(tree.out);
   for (std::string l; std::getline(lines, l);) {
     const auto mark = l.find(kMark);
@@ -109,12 +115,14 @@ struct UserFolders {
 // it is there to read whenever a check fails and a chatty run never waits on a full pipe.
 class AppRun {
  public:
-  // `camera`: the value of CUEWRIGHT_CAMERA; empty: unset (the machine's V4L2 cameras).
-  explicit AppRun(std::optional<nlohmann::json> prefs = std::nullopt, QString housing = {}, QString camera = {})
-      : AppRun(std::make_shared<UserFolders>(), std::move(prefs), std::move(housing), std::move(camera)) {}
+  // `extra`: variables set for this run only (CUEWRIGHT_CAMERA among them: unset otherwise, so
+  // the machine's V4L2 cameras).
+  explicit AppRun(std::optional<nlohmann::json> prefs = std::nullopt, QString housing = {},
+                  const QProcessEnvironment& extra = {})
+      : AppRun(std::make_shared<UserFolders>(), std::move(prefs), std::move(housing), extra) {}
   // Another start for the same user.
   explicit AppRun(std::shared_ptr<UserFolders> user, std::optional<nlohmann::json> prefs = std::nullopt,
-                  QString housing = {}, QString camera = {})
+                  QString housing = {}, const QProcessEnvironment& extra = {})
       : user_(std::move(user)) {
     EXPECT_TRUE(user_->home.isValid() && user_->config.isValid() && user_->runtime.isValid() && log_.open());
     if (prefs) {
@@ -128,8 +136,8 @@ class AppRun {
     env.remove("QT_QPA_PLATFORM");  // the application picks xcb itself
     if (housing.isEmpty()) env.remove("CUEWRIGHT_CAMERA_HOUSING");
     else env.insert("CUEWRIGHT_CAMERA_HOUSING", housing);
-    if (camera.isEmpty()) env.remove("CUEWRIGHT_CAMERA");
-    else env.insert("CUEWRIGHT_CAMERA", camera);
+    env.remove("CUEWRIGHT_CAMERA");
+    for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setStandardOutputFile(log_.fileName());
@@ -320,8 +328,9 @@ TEST(CuewrightAppX11, DISABLED_ASecondStartBringsTheRunningCopyForwardAndEnds) {
 
 TEST(CuewrightAppX11, DISABLED_TheEyelineAtLaunchOpensASyntheticCameraAndTheQuitClosesIt) {
   ASSERT_TRUE(inX11Session());
-  AppRun app(nlohmann::json{{"cw.autoCheckUpdates", false}, {"cw.eyelineEnabled", true}}, {},
-             "synthetic:Desk=640x480@1-30");
+  QProcessEnvironment camera;
+  camera.insert("CUEWRIGHT_CAMERA", "synthetic:Desk=640x480@1-30");
+  AppRun app(nlohmann::json{{"cw.autoCheckUpdates", false}, {"cw.eyelineEnabled", true}}, {}, camera);
   EXPECT_TRUE(app.waitForOutput("Camera \"Desk\" opened: 640x480", 10s)) << app.output();
   EXPECT_EQ(app.terminate(), 0) << app.output();
   EXPECT_NE(app.output().find("Camera \"Desk\" closed"), std::string::npos) << app.output();
@@ -339,9 +348,195 @@ TEST(CuewrightAppX11, DISABLED_WithNoCameraTheEyelineDropsBackAndTheQuitIsClean)
   EXPECT_EQ(app.terminate(), 0) << app.output();
 }
 
+// ---- The remote tab end to end ----
+
+constexpr int kSidebarWidthPx = 168;  // the settings window's sidebar, at one pixel a point
+constexpr int kSidebarSpacingPx = 2;
+constexpr int kRemoteRowIndex = 4;    // Panel, Scripts, Font, Playback, Remote: no gap before it
+constexpr QRgb kReadyGreen = 0x34c759;
+
+bool near(std::uint32_t rgb, std::uint32_t want, int tolerance = 8) {
+  for (int shift : {0, 8, 16}) {
+    const int a = static_cast<int>((rgb >> shift) & 0xff), b = static_cast<int>((want >> shift) & 0xff);
+    if (std::abs(a - b) > tolerance) return false;
+  }
+  return true;
+}
+
+bool saturated(std::uint32_t rgb) {
+  const int r = static_cast<int>(rgb >> 16 & 0xff), g = static_cast<int>(rgb >> 8 & 0xff), b = static_cast<int>(rgb & 0xff);
+  return std::max({r, g, b}) - std::min({r, g, b}) > 80;
+}
+
+struct Box {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  int count = 0;
+  void add(int x, int y) {
+    left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+    ++count;
+  }
+  [[nodiscard]] bool empty() const { return count == 0; }
+  [[nodiscard]] int centreX() const { return (left + right) / 2; }
+  [[nodiscard]] int centreY() const { return (top + bottom) / 2; }
+};
+
+// The detail area's pixels that pass `keep`, as one box.
+Box detailPixels(const XwdImage& shot, const std::function<bool(std::uint32_t)>& keep) {
+  Box box;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = kSidebarWidthPx + 2; x < shot.width; ++x)
+      if (keep(shot.rgb(x, y))) box.add(x, y);
+  return box;
+}
+
+// The Start/Stop button: the one filled, strongly coloured area in the right half of the tab
+// (the status dots sit at its left edge).
+Box toggleButton(const XwdImage& shot) {
+  Box box;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = (kSidebarWidthPx + shot.width) / 2; x < shot.width; ++x)
+      if (saturated(shot.rgb(x, y)) && !near(shot.rgb(x, y), kReadyGreen, 40)) box.add(x, y);
+  return box;
+}
+
+// The highlighted sidebar entry's rows, seen at the right end of its box where no text is:
+// the first run of at least ten tinted rows (the dividers between groups are one row).
+Box highlightedEntry(const XwdImage& shot) {
+  const int x = kSidebarWidthPx - 14;
+  const std::uint32_t background = shot.rgb(2, shot.height / 2);
+  Box run;
+  for (int y = 0; y < shot.height; ++y) {
+    if (!near(shot.rgb(x, y), background, 3)) {
+      run.add(x, y);
+      continue;
+    }
+    if (run.count >= 10) return run;
+    run = Box{};
+  }
+  return run.count >= 10 ? run : Box{};
+}
+
+// What zbarimg reads in the picture; empty when nothing.
+std::string zbarRead(const XwdImage& shot, const QString& dir) {
+  const QString path = dir + "/window.ppm";
+  if (!shot.savePPM(path.toStdString())) return {};
+  ToolRun run = runTool("zbarimg", {"--quiet", "--raw", "-Sdisable", "-Sqrcode.enable", path});
+  while (!run.out.empty() && (run.out.back() == '\n' || run.out.back() == '\r')) run.out.pop_back();
+  return run.exitCode == 0 ? run.out : std::string();
+}
+
+bool click(const XWindow& window, int x, int y) {
+  return runTool("xdotool", {"mousemove", QString::number(window.frame.x + x), QString::number(window.frame.y + y),
+                             "click", "1"})
+             .exitCode == 0;
+}
+
+TEST(CuewrightAppX11, DISABLED_TheRemoteTabStartsTheServerThatAPhoneBrowserDrives) {
+  ASSERT_TRUE(inX11Session());
+  for (const char* tool : {"xdotool", "xwd", "zbarimg", "node"})
+    if (!haveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  const std::string source = CW_SOURCE_DIR;
+  if (!std::filesystem::exists(source + "/node_modules/playwright-core") || !std::filesystem::exists("/usr/bin/chromium"))
+    GTEST_SKIP() << "playwright-core (npm ci) or chromium is missing";
+  QTemporaryDir dir;
+  QProcessEnvironment env;
+  env.insert("CUEWRIGHT_REMOTE_LOOPBACK", "1");
+  AppRun app(nlohmann::json{{"cw.autoCheckUpdates", false}}, {}, env);
+  auto ws = app.waitForWindows(3);
+  ASSERT_EQ(ws.size(), 3u) << describe(appWindows()) << app.output();
+
+  // Xvfb has no tray: the menu opens from a panel's context menu; its second item is Settings.
+  const XWindow* panel = windowOfSize(ws, kSidePanelWidth, kSidePanelHeight);
+  ASSERT_NE(panel, nullptr) << describe(ws);
+  ASSERT_EQ(runTool("xdotool", {"mousemove", QString::number(panel->frame.x + panel->frame.width / 2),
+                                QString::number(panel->frame.y + panel->frame.height / 2), "click", "3"})
+                .exitCode,
+            0);
+  ASSERT_TRUE(waitFor([&] { return viewable(appWindows()).size() == 4; }, 3s)) << describe(appWindows());
+  ASSERT_EQ(runTool("xdotool", {"key", "Down", "Down", "Return"}).exitCode, 0);
+  std::optional<XWindow> settings;
+  ASSERT_TRUE(waitFor([&] {
+    for (const XWindow& w : viewable(appWindows(kSettingsWindowMark)))
+      if (w.frame.width == 800 && w.frame.height == 560) settings = w;
+    return settings.has_value();
+  }, 5s)) << describe(appWindows(kSettingsWindowMark));
+
+  // The window opens on Panel; Remote is four rows further down.
+  std::optional<XwdImage> shot;
+  Box panelRow;
+  ASSERT_TRUE(waitFor([&] {
+    shot = XwdImage::capture(settings->id);
+    return shot && !(panelRow = highlightedEntry(*shot)).empty();
+  }, 5s));
+  const int rowHeight = panelRow.bottom - panelRow.top + 1;
+  const int remoteY = panelRow.top + kRemoteRowIndex * (rowHeight + kSidebarSpacingPx) + rowHeight / 2;
+  ASSERT_TRUE(click(*settings, kSidebarWidthPx / 2, remoteY));
+
+  // Remote shows its Start button; it is pressed.
+  Box start;
+  ASSERT_TRUE(waitFor([&] {
+    shot = XwdImage::capture(settings->id);
+    if (!shot) return false;
+    const Box row = highlightedEntry(*shot);
+    start = toggleButton(*shot);
+    return std::abs(row.centreY() - remoteY) <= 2 && !start.empty();
+  }, 5s)) << "the Remote entry is selected and its tab shows";
+  ASSERT_TRUE(click(*settings, start.centreX(), start.centreY()));
+
+  // Ready: the green dot, and the QR code of the address.
+  std::string url;
+  ASSERT_TRUE(waitFor([&] {
+    shot = XwdImage::capture(settings->id);
+    if (!shot || detailPixels(*shot, [](std::uint32_t c) { return near(c, kReadyGreen); }).count < 20) return false;
+    url = zbarRead(*shot, dir.path());
+    return !url.empty();
+  }, 10s)) << app.output();
+  EXPECT_EQ(url.rfind("http://127.0.0.1:", 0), 0u) << url;
+  EXPECT_NE(url.find("/remote?key="), std::string::npos) << url;
+
+  // A phone's browser opens that address and plays and pauses the teleprompter.
+  QProcess node;
+  node.setWorkingDirectory(QString::fromStdString(source));
+  node.start("timeout", {"60", "node", QString::fromStdString(source + "/tests/cuewright/detail/remote_play.mjs"),
+                         QString::fromStdString(url)});
+  ASSERT_TRUE(node.waitForFinished(70000));
+  const std::string played = node.readAllStandardOutput().toStdString();
+  ASSERT_EQ(node.exitCode(), 0) << played << node.readAllStandardError().toStdString();
+  const auto report = nlohmann::json::parse(played, nullptr, false);
+  ASSERT_TRUE(report.is_object()) << played;
+  EXPECT_EQ(report["status"], 200);
+  EXPECT_EQ(report["before"], false);
+  EXPECT_EQ(report["afterFirst"], true) << "play reached the model, and its state came back";
+  EXPECT_EQ(report["afterSecond"], false);
+
+  // Stop: back to stopped, the accent Start button and no QR code.
+  shot = XwdImage::capture(settings->id);
+  ASSERT_TRUE(shot);
+  const Box stop = toggleButton(*shot);
+  ASSERT_FALSE(stop.empty());
+  const auto isRed = [](std::uint32_t c) { return (c >> 16 & 0xff) > 200 && (c >> 8 & 0xff) < 110 && (c & 0xff) < 110; };
+  EXPECT_TRUE(isRed(shot->rgb(stop.left + 3, stop.centreY()))) << std::hex << shot->rgb(stop.left + 3, stop.centreY());
+  ASSERT_TRUE(click(*settings, stop.centreX(), stop.centreY()));
+  int green = -1;
+  std::string code;
+  ASSERT_TRUE(waitFor([&] {
+    shot = XwdImage::capture(settings->id);
+    if (!shot) return false;
+    green = detailPixels(*shot, [](std::uint32_t c) { return near(c, kReadyGreen); }).count;
+    code = zbarRead(*shot, dir.path());
+    return green == 0 && code.empty();
+  }, 5s)) << "Stop at " << stop.left << "," << stop.top << "-" << stop.right << "," << stop.bottom << " (" << stop.count
+          << " pixels); green pixels " << green << ", code \"" << code << "\"";
+  const Box startAgain = toggleButton(*shot);
+  ASSERT_FALSE(startAgain.empty());
+  EXPECT_FALSE(isRed(shot->rgb(startAgain.left + 3, startAgain.centreY()))) << "Start is tinted with the accent";
+
+  EXPECT_EQ(app.terminate(), 0) << app.output();
+}
+
 TEST(CuewrightApp, OnARealXServer) {
   if (!haveTool("xwininfo")) GTEST_SKIP() << "xwininfo is not installed";
-  runInXvfbSession("CuewrightAppX11.*", 180s);
+  runInXvfbSession("CuewrightAppX11.*", 240s);
 }
 
 }  // namespace

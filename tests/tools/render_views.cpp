@@ -22,6 +22,8 @@
 #include "app/settings/qt/ColorRow.h"
 #include "app/settings/qt/ContentView.h"
 #include "app/settings/qt/PickerRow.h"
+#include "app/settings/qt/RecordingTab.h"
+#include "app/settings/qt/RemoteTab.h"
 #include "app/settings/qt/ScriptTab.h"
 #include "app/settings/qt/ShortcutsTab.h"
 #include "app/settings/qt/SettingsSection.h"
@@ -29,6 +31,7 @@
 #include "app/settings/qt/SliderRow.h"
 #include "app/settings/qt/TabHeader.h"
 #include "app/settings/qt/ToggleRow.h"
+#include "app/settings/qt/UpdatesTab.h"
 #include "app/teleprompter/qt/NotchTeleprompterView.h"
 #include "app/teleprompter/qt/TeleprompterPanelView.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -37,7 +40,12 @@
 #include "tests/fakes/FakeFontLookup.h"
 #include "tests/fakes/FakeScreenProvider.h"
 #include "tests/fakes/HeldValue.h"
+#include "tests/fakes/FakeClipboard.h"
+#include "tests/fakes/FakeWorkspace.h"
+#include "tests/fakes/TestMainLoop.h"
+#include "tests/fakes/WebSocketTestClient.h"
 #include "tests/fakes/qt/SettingsRig.h"
+#include "tests/settings/detail/UpdateFakes.h"
 
 namespace {
 
@@ -164,6 +172,95 @@ bool settings(const QString& folder, const QString& name, const std::function<vo
   // Each layout pass posts the next one up the tree: let rows added late settle.
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
   return save(view, folder, name);
+}
+
+// A tab alone at the size of the window's detail area.
+bool tab(QWidget& view, const QString& folder, const QString& name) {
+  view.resize(631, 560);
+  view.show();
+  QApplication::processEvents();
+  return save(view, folder, name);
+}
+
+// The remote tab over a server on 127.0.0.1 that the loop drives into `state`: "stopped",
+// "ready" (with two phones), "error" (a self-test that finds nobody).
+bool remote(const QString& folder, const QString& name, const std::string& state) {
+  test::TestMainLoop main;
+  struct LanInterface final : NetworkInterfaceProvider {
+    std::vector<NetworkInterfaceAddress> ipv4Addresses() const override {
+      return {NetworkInterfaceAddress{"eth0", "192.168.1.20", true, true, false, true}};
+    }
+  } interfaces;
+  RemoteServerOptions options;
+  options.bindAddress = "127.0.0.1";
+  options.interfaces = &interfaces;
+  if (state == "error") options.selfTestPort = 1;
+  TeleprompterRemoteServer server(main, 0, options);
+  test::FakeClipboard clipboard;
+  RemoteTab view(server, clipboard);
+  std::vector<std::unique_ptr<test::WebSocketTestClient>> phones;
+  if (state != "stopped") {
+    server.start();
+    main.runUntil([&] { return server.status()().kind == (state == "error" ? ServerStatus::Kind::error : ServerStatus::Kind::ready); });
+    main.runUntil([&] { return server.connectedCount()() == 0; });
+  }
+  if (state == "ready") {
+    for (int i = 0; i < 2; ++i) {
+      auto phone = std::make_unique<test::WebSocketTestClient>();
+      if (phone->connect(server.listeningPort()) && phone->upgrade("/ws?key=" + server.accessKey()))
+        phones.push_back(std::move(phone));
+    }
+    main.runUntil([&] { return server.connectedCount()() == 2; });
+  }
+  const bool ok = tab(view, folder, name);
+  server.stop();
+  main.runFor(std::chrono::milliseconds(20));
+  return ok;
+}
+
+// The Updates and About tab after `setUp` with the checker's answers given by the test client.
+bool updates(const QString& folder, const QString& name,
+             const std::function<void(UpdateChecker&, test::FakeHttpsClient&, VirtualScheduler&, UpdatesTab&)>& setUp) {
+  auto prefs = Preferences::inMemory();
+  test::FakeHttpsClient https;
+  VirtualScheduler main;
+  test::FakeWallClock wall;
+  test::FakeClipboard clipboard;
+  test::FakeWorkspace workspace;
+  UpdateChecker checker(*prefs, https, main, wall, "updates.example.org", "1.4.2");
+  UpdatesTab view(checker, clipboard, workspace, main);
+  setUp(checker, https, main, view);
+  main.runUntilIdle();
+  return tab(view, folder, name);
+}
+
+// The recording tab over the rig's recording model, after `setUp`.
+bool recording(const QString& folder, const QString& name, const std::function<void(test::SettingsRig&)>& setUp) {
+  struct NoFolderActions final : RecordingFolderActions {
+    void chooseSaveDirectory(bool) override {}
+    void openSaveDirectory() override {}
+    void resetSaveDirectory() override {}
+    void revealLastRecording() override {}
+  } actions;
+  test::SettingsRig rig;
+  rig.devices.cameras = {{"usb-1", "Desk Cam"}, {"cw", "cuewright Camera"}};
+  rig.devices.microphones = {{"alsa_input.usb", "USB Microphone"}};
+  RecordingTab view(*rig.recordingModel, actions, rig.main);
+  setUp(rig);
+  rig.settle();
+  const bool ok = tab(view, folder, name);
+  rig.settle();
+  return ok;
+}
+
+// Answers the rig's access requests, as a user would.
+void answerAccess(test::SettingsRig& rig, bool granted) {
+  rig.recordingModel->requestPermissionAndRefresh();
+  rig.settle();
+  rig.access.answer(granted);
+  rig.settle();
+  if (granted) rig.access.answer(true);
+  rig.settle();
 }
 
 // Every row of the kit in one tab stack, for a look at their spacing.
@@ -293,5 +390,33 @@ int main(int argc, char** argv) {
     if (auto* tab = dynamic_cast<ShortcutsTab*>(v.currentTab())) tab->row(CueAction::forward).pill()->click();
   });
   ok &= rowKit(folder, "settings_row_kit");
+  ok &= settings(folder, "settings_remote", [](test::SettingsRig&, ContentView& v) { v.navButton(NavItem::remote).click(); });
+  ok &= remote(folder, "remote_tab_stopped", "stopped");
+  ok &= remote(folder, "remote_tab_ready_two_phones", "ready");
+  ok &= remote(folder, "remote_tab_self_test_failed", "error");
+  ok &= recording(folder, "recording_tab_unknown", [](test::SettingsRig&) {});
+  ok &= recording(folder, "recording_tab_granted", [](test::SettingsRig& rig) { answerAccess(rig, true); });
+  ok &= recording(folder, "recording_tab_denied", [](test::SettingsRig& rig) { answerAccess(rig, false); });
+  ok &= settings(folder, "settings_updates", [](test::SettingsRig&, ContentView& v) { v.navButton(NavItem::updates).click(); });
+  ok &= updates(folder, "updates_tab_checking", [](UpdateChecker& c, test::FakeHttpsClient&, VirtualScheduler&, UpdatesTab&) {
+    c.checkForUpdates();
+  });
+  ok &= updates(folder, "updates_tab_available_copied",
+                [](UpdateChecker& c, test::FakeHttpsClient& https, VirtualScheduler& main, UpdatesTab& t) {
+                  c.checkForUpdates();
+                  https.respondBody(R"({"version": "1.5.0", "url": "https://x/get", "notes": "Faster scrolling, and the remote shows a QR code you can scan from the settings."})");
+                  main.runUntilIdle();
+                  t.copySupportEmail();
+                });
+  ok &= updates(folder, "updates_tab_up_to_date", [](UpdateChecker& c, test::FakeHttpsClient& https, VirtualScheduler& main, UpdatesTab&) {
+    c.checkForUpdates();
+    https.respondBody(test::kValid);
+    main.runUntilIdle();
+  });
+  ok &= updates(folder, "updates_tab_failed", [](UpdateChecker& c, test::FakeHttpsClient& https, VirtualScheduler& main, UpdatesTab&) {
+    c.checkForUpdates();
+    https.respondBody("not json");
+    main.runUntilIdle();
+  });
   return ok ? 0 : 1;
 }

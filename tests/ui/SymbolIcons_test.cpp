@@ -38,7 +38,9 @@ TEST(SymbolIcons, EverySymbolTheViewsNameIsOurs) {
                         "arrow.down.circle", "exclamationmark.circle", "folder", "square.and.arrow.down",
                         // the playback and shortcuts tabs
                         "checkmark.circle.fill", "circle", "text.word.spacing", "pianokey",
-                        "exclamationmark.triangle.fill"};
+                        "exclamationmark.triangle.fill",
+                        // the remote and updates tabs
+                        "iphone", "checkmark", "arrow.down.circle.fill", "exclamationmark.triangle", "doc.on.doc"};
   for (const char* name : used) EXPECT_TRUE(hasSymbol(name)) << name;
   EXPECT_EQ(symbolNames().size(), std::size(used));
   EXPECT_FALSE(hasSymbol("Play.fill"));

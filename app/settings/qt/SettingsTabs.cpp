@@ -4,12 +4,33 @@
 #include "app/settings/FontCatalog.h"
 #include "app/settings/qt/PanelTab.h"
 #include "app/settings/qt/PlaybackTab.h"
+#include "app/settings/qt/RemoteTab.h"
 #include "app/settings/qt/ScriptTab.h"
 #include "app/settings/qt/SettingsTabFactory.h"
 #include "app/settings/qt/ShortcutsTab.h"
 #include "app/settings/qt/TextTab.h"
+#include "app/settings/qt/UpdatesTab.h"
+#include "platform/ui/QtClipboard.h"
+#include "platform/ui/QtMainQueue.h"
+#include "platform/ui/QtWorkspace.h"
 
 namespace cw {
+namespace {
+
+// The platform pieces the tabs share, made on first use (after the QApplication) and kept
+// for the rest of the run.
+struct TabPlatform {
+  QtClipboard clipboard;
+  QtWorkspace workspace;
+  QtMainQueue main;
+};
+
+TabPlatform& tabPlatform() {
+  static TabPlatform* platform = new TabPlatform;
+  return *platform;
+}
+
+}  // namespace
 
 SettingsTabFactory defaultSettingsTabs() {
   SettingsTabFactory tabs;
@@ -30,6 +51,13 @@ SettingsTabFactory defaultSettingsTabs() {
   });
   tabs.set(NavItem::shortcuts, [](const SettingsTabContext& c) {
     return new ShortcutsTab(c.services.model, c.services.midiManager, c.windowHidden);
+  });
+  tabs.set(NavItem::remote, [](const SettingsTabContext& c) {
+    return new RemoteTab(c.services.remoteServer, tabPlatform().clipboard);
+  });
+  tabs.set(NavItem::updates, [](const SettingsTabContext& c) {
+    TabPlatform& p = tabPlatform();
+    return new UpdatesTab(c.services.updateChecker, p.clipboard, p.workspace, p.main);
   });
   return tabs;
 }

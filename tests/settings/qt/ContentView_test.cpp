@@ -101,9 +101,7 @@ TEST(ContentView, TabsNotBuiltYetShowAnEmptyArea) {
   SettingsRig rig;
   ContentView view(rig.services());
   for (NavItem item : kAllNavItems) {
-    if (item == NavItem::script || item == NavItem::panel || item == NavItem::text || item == NavItem::playback ||
-        item == NavItem::shortcuts)
-      continue;
+    if (defaultSettingsTabs().has(item)) continue;
     rig.notifications.post(kNavigateToTabNotification, std::string(rawValue(item)));
     ASSERT_NE(view.currentTab(), nullptr);
     EXPECT_TRUE(view.currentTab()->children().isEmpty()) << rawValue(item);

@@ -1,0 +1,65 @@
+// The support address's copy button on virtual time: "Copied!" from the first press until 2 s
+// after it, whatever presses follow.
+#include "app/settings/SupportEmailCopy.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/VirtualScheduler.h"
+#include "tests/fakes/FakeClipboard.h"
+#include "tests/fakes/TestValues.h"
+
+namespace cw::test {
+namespace {
+
+std::function<void(const std::string&)> onClipboard(FakeClipboard& clipboard) {
+  return [&clipboard](const std::string& text) { clipboard.setText(text); };
+}
+
+TEST(SupportEmailCopy, PressesAtZeroAndOneSecondHideTheConfirmationAtTwo) {
+  VirtualScheduler main;
+  FakeClipboard clipboard;
+  SupportEmailCopy copy(onClipboard(clipboard), main, "support@example.org");
+  EXPECT_FALSE(copy.emailCopied()());
+
+  copy.copy();
+  EXPECT_TRUE(copy.emailCopied()());
+  EXPECT_EQ(clipboard.text(), "support@example.org");
+  main.advance(secs(1.0));
+  copy.copy();
+  EXPECT_EQ(clipboard.writes, 2);
+  main.advance(secs(0.999));
+  EXPECT_TRUE(copy.emailCopied()()) << "at 1.999 s";
+  main.advance(secs(0.001));
+  EXPECT_FALSE(copy.emailCopied()()) << "2 s after the first press, not the second";
+  main.advance(secs(1.0));
+  EXPECT_FALSE(copy.emailCopied()());
+}
+
+TEST(SupportEmailCopy, APressAfterTheResetShowsItAgainForTwoSeconds) {
+  VirtualScheduler main;
+  FakeClipboard clipboard;
+  SupportEmailCopy copy(onClipboard(clipboard), main, "a@b.c");
+  copy.copy();
+  main.advance(secs(2.5));
+  ASSERT_FALSE(copy.emailCopied()());
+  copy.copy();
+  EXPECT_TRUE(copy.emailCopied()());
+  main.advance(secs(1.9));
+  EXPECT_TRUE(copy.emailCopied()());
+  main.advance(secs(0.1));
+  EXPECT_FALSE(copy.emailCopied()());
+}
+
+TEST(SupportEmailCopy, AResetDueAfterTheButtonIsGoneNeverRuns) {
+  VirtualScheduler main;
+  FakeClipboard clipboard;
+  {
+    SupportEmailCopy copy(onClipboard(clipboard), main, "a@b.c");
+    copy.copy();
+  }
+  main.advance(secs(3));  // would touch the destroyed object
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace cw::test
