@@ -344,17 +344,6 @@ QPainterPath squareAndArrowDown() {
   return stroked(tray, 8, Qt::RoundCap, Qt::RoundJoin).united(stroked(arrow, 8, Qt::RoundCap));
 }
 
-// A filled disc with a check mark cut out of it.
-QPainterPath checkmarkCircleFill() {
-  QPainterPath disc;
-  disc.addEllipse(QPointF(50, 50), 46, 46);
-  QPainterPath check;
-  check.moveTo(29, 51);
-  check.lineTo(44, 66);
-  check.lineTo(72, 35);
-  return disc.subtracted(stroked(check, 11, Qt::RoundCap, Qt::RoundJoin));
-}
-
 QPainterPath circleOutline() { return ring(QPointF(50, 50), 44, 7); }
 
 // Three words of a line with wide gaps between them, arrows pointing into the gaps.
@@ -426,7 +415,6 @@ const std::map<std::string_view, QPainterPath>& unitPaths() {
     m.emplace("exclamationmark.triangle", exclamationmarkTriangle());
     m.emplace("doc.on.doc", docOnDoc());
     m.emplace("square.and.arrow.down", squareAndArrowDown());
-    m.emplace("checkmark.circle.fill", checkmarkCircleFill());
     m.emplace("circle", circleOutline());
     m.emplace("text.word.spacing", textWordSpacing());
     m.emplace("pianokey", pianoKey());

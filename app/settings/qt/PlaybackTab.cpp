@@ -242,7 +242,7 @@ PlaybackTab::PlaybackTab(TeleprompterModel& model, RecordingModel& recordingMode
   auto* statusLayout = new QHBoxLayout(status);
   statusLayout->setContentsMargins(0, 4, 0, 4);
   statusLayout->setSpacing(6);
-  statusDot_ = new StatusDot(7);
+  statusDot_ = new StatusDot(QColor(), 7);
   statusLayout->addWidget(statusDot_);
   statusText_ = plainLabel(QString(), settingsFont(11, QFont::Medium), SettingsColor::secondaryText);
   statusLayout->addWidget(statusText_, 1);

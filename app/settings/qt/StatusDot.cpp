@@ -4,8 +4,8 @@
 
 namespace cw {
 
-StatusDot::StatusDot(QColor color, QWidget* parent) : QWidget(parent), color_(color) {
-  setFixedSize(kStatusDotSide, kStatusDotSide);
+StatusDot::StatusDot(QColor color, int diameter, QWidget* parent) : QWidget(parent), color_(color) {
+  setFixedSize(diameter, diameter);
 }
 
 void StatusDot::setColor(const QColor& color) {

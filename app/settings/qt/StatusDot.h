@@ -1,4 +1,4 @@
-// StatusDot: a filled circle 8 by 8 points in a status colour.
+// StatusDot: a filled circle in a status colour, 8 points across unless told otherwise.
 //
 //   auto* dot = new StatusDot(settingsStatusColor(StatusDot::green));
 //   dot->setColor(Qt::red);
@@ -15,7 +15,7 @@ inline constexpr int kStatusDotSide = 8;  // points
 
 class StatusDot final : public QWidget {
  public:
-  explicit StatusDot(QColor color, QWidget* parent = nullptr);
+  explicit StatusDot(QColor color, int diameter = kStatusDotSide, QWidget* parent = nullptr);
   [[nodiscard]] const QColor& color() const { return color_; }
   void setColor(const QColor& color);
 

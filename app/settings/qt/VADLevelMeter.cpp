@@ -40,21 +40,6 @@ void LevelStrip::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(level, radius, radius);
 }
 
-StatusDot::StatusDot(int diameter, QWidget* parent) : QWidget(parent) { setFixedSize(diameter, diameter); }
-
-void StatusDot::setColor(const QColor& color) {
-  color_ = color;
-  update();
-}
-
-void StatusDot::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(color_);
-  p.drawEllipse(QRectF(rect()));
-}
-
 VADLevelMeter::VADLevelMeter(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 2, 0, 0);
@@ -64,7 +49,7 @@ VADLevelMeter::VADLevelMeter(QWidget* parent) : QWidget(parent) {
   status->addWidget(new SymbolView("mic.fill", 12, settingsColor(SettingsColor::warning, *this), this));
   status->addWidget(plainLabel("Mic level", settingsFont(12), SettingsColor::primaryText, this));
   status->addStretch(1);
-  dot_ = new StatusDot(6, this);
+  dot_ = new StatusDot(QColor(), 6, this);
   status->addWidget(dot_);
   state_ = plainLabel(QString(), settingsFont(10), SettingsColor::secondaryText, this);
   status->addWidget(state_);

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "app/settings/qt/StatusDot.h"
+
 namespace cw {
 
 class SymbolView;
@@ -29,19 +31,6 @@ class LevelStrip final : public QWidget {
  private:
   float rms_ = 0;
   bool listening_ = false;
-};
-
-class StatusDot final : public QWidget {
- public:
-  explicit StatusDot(int diameter, QWidget* parent = nullptr);
-  void setColor(const QColor& color);
-  [[nodiscard]] const QColor& color() const { return color_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QColor color_;
 };
 
 class VADLevelMeter final : public QWidget {
