@@ -1,5 +1,6 @@
 #include "app/capture/DirectExtensionRequests.h"
 
+#include "app/capture/ExtensionActivationCheck.h"
 #include "platform/foundation/Log.h"
 #include "platform/vcam/InstanceLock.h"
 #include "platform/vcam/ProcessRunner.h"
@@ -22,17 +23,11 @@ void DirectExtensionRequests::submitActivation(const std::string& identifier, Sc
   queue.post([this, identifier, weak] {
     auto delegate = weak.lock();
     if (!delegate) return;
-    if (!config_.extensionExecutable) {
-      delegate->requestDidFail({kExtensionRequestErrorDomain, kExtensionErrorExtensionNotFound,
-                                "the extension's executable is not installed beside the application"});
+    bool replacing = false;
+    if (!activationMayProceed(*delegate, config_.extensionExecutable, config_.registry, identifier, config_.version,
+                              replacing))
       return;
-    }
-    if (auto existing = config_.registry.find(identifier)) {
-      if (delegate->actionForReplacingExtension(existing->version, config_.version) ==
-          ExtensionReplacementAction::cancel) {
-        delegate->requestDidFail({kExtensionRequestErrorDomain, kExtensionErrorRequestCanceled, "replacement cancelled"});
-        return;
-      }
+    if (replacing) {
       // The old copy stops; the next discovery starts the new one.
       vcam::InstanceLock::stopHolder(config_.lockFile, identifier, kStopPatience);
     }

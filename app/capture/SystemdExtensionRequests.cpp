@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "app/capture/ExtensionActivationCheck.h"
 #include "platform/vcam/UniqueFd.h"
 
 namespace cw {
@@ -106,17 +107,11 @@ void SystemdExtensionRequests::submitActivation(const std::string& identifier, S
   queue.post([this, identifier, weak] {
     auto delegate = weak.lock();
     if (!delegate) return;
-    if (!config_.extensionExecutable) {
-      delegate->requestDidFail({kExtensionRequestErrorDomain, kExtensionErrorExtensionNotFound,
-                                "the extension's executable is not installed beside the application"});
+    bool replacing = false;
+    if (!activationMayProceed(*delegate, config_.extensionExecutable, config_.registry, identifier, config_.version,
+                              replacing))
       return;
-    }
-    if (auto existing = config_.registry.find(identifier)) {
-      if (delegate->actionForReplacingExtension(existing->version, config_.version) ==
-          ExtensionReplacementAction::cancel) {
-        delegate->requestDidFail({kExtensionRequestErrorDomain, kExtensionErrorRequestCanceled, "replacement cancelled"});
-        return;
-      }
+    if (replacing) {
       // The running copy stops; the socket starts the new one on the next connection.
       if (auto e = run({"stop", kServiceUnit})) {
         delegate->requestDidFail(*e);

@@ -147,13 +147,15 @@ QPainterPath ring(QPointF centre, double radius, double width) {
   return outer.subtracted(inner);
 }
 
-// Two overlapping window outlines.
-QPainterPath rectangleOnRectangle() {
-  QPainterPath back = roundedOutline(QRectF(6, 14, 62, 48), 8, 9);
-  QPainterPath frontFill;
-  frontFill.addRoundedRect(QRectF(28, 36, 66, 50), 8, 8);
-  return back.subtracted(frontFill).united(roundedOutline(QRectF(28, 36, 66, 50), 8, 9));
+// Two rounded outlines, the front one hiding what it covers of the back one.
+QPainterPath overlappingOutlines(const QRectF& back, const QRectF& front, double radius, double width) {
+  QPainterPath frontArea;
+  frontArea.addRoundedRect(front, radius, radius);
+  return roundedOutline(back, radius, width).subtracted(frontArea).united(roundedOutline(front, radius, width));
 }
+
+// Two overlapping window outlines.
+QPainterPath rectangleOnRectangle() { return overlappingOutlines(QRectF(6, 14, 62, 48), QRectF(28, 36, 66, 50), 8, 9); }
 
 // A page with a folded corner and three lines of text.
 QPainterPath docText() {
@@ -304,12 +306,7 @@ QPainterPath exclamationmarkTriangle() {
 }
 
 // Two overlapping pages.
-QPainterPath docOnDoc() {
-  QPainterPath back = roundedOutline(QRectF(12, 8, 54, 64), 9, 7);
-  QPainterPath frontArea;
-  frontArea.addRoundedRect(QRectF(34, 28, 54, 64), 9, 9);
-  return back.subtracted(frontArea).united(roundedOutline(QRectF(34, 28, 54, 64), 9, 7));
-}
+QPainterPath docOnDoc() { return overlappingOutlines(QRectF(12, 8, 54, 64), QRectF(34, 28, 54, 64), 9, 7); }
 
 QPainterPath folder() {
   QPainterPath p;
