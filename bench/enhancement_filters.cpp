@@ -45,14 +45,7 @@ std::map<Key, double> gTheirs;
 constexpr float kVignette = 0.5f;
 
 VideoProcessor::Snapshot studio(bool vignette) {
-  const EnhancementValues v = *presetValues(CameraPreset::studio);
-  VideoProcessor::Snapshot s;
-  s.brightness = static_cast<float>(v.brightness);
-  s.contrast = static_cast<float>(v.contrast);
-  s.saturation = static_cast<float>(v.saturation);
-  s.temperature = static_cast<float>(v.temperature);
-  s.skinSmoothing = static_cast<float>(v.skinSmoothing);
-  s.sharpening = static_cast<float>(v.sharpening);
+  VideoProcessor::Snapshot s(*presetValues(CameraPreset::studio));
   s.vignette = vignette ? kVignette : 0.0f;
   return s;
 }

@@ -39,6 +39,17 @@ VideoProcessor::Snapshot::Snapshot(const CameraEnhancementModel& model)
   *this = cleaned();
 }
 
+VideoProcessor::Snapshot::Snapshot(const EnhancementValues& v)
+    : brightness(toFloat(v.brightness)),
+      contrast(toFloat(v.contrast)),
+      saturation(toFloat(v.saturation)),
+      temperature(toFloat(v.temperature)),
+      skinSmoothing(toFloat(v.skinSmoothing)),
+      sharpening(toFloat(v.sharpening)),
+      vignette(toFloat(v.vignette)) {
+  *this = cleaned();
+}
+
 VideoProcessor::Snapshot VideoProcessor::Snapshot::cleaned() const {
   const Snapshot neutral;
   Snapshot s;

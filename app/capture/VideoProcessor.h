@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/capture/CameraPreset.h"
 #include "app/capture/EnhancementPlan.h"
 #include "platform/media/PixelBuffer.h"
 
@@ -38,6 +39,8 @@ class VideoProcessor {
     Snapshot() = default;
     // Copies the model's seven values, cleaned. Main thread (the model's thread).
     explicit Snapshot(const CameraEnhancementModel& model);
+    // A preset's or hand-given values, cleaned.
+    explicit Snapshot(const EnhancementValues& values);
     // NaN and infinite values (a double beyond single precision too) replaced by their neutral
     // value, so a hand-edited preference cannot fill the picture with NaN.
     [[nodiscard]] Snapshot cleaned() const;

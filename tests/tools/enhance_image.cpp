@@ -75,15 +75,7 @@ int main(int argc, char** argv) {
   }
   if (pathCount != 2) return usage("IN.png and OUT.png are needed");
 
-  const EnhancementValues v = *presetValues(preset);
-  VideoProcessor::Snapshot s;
-  s.brightness = static_cast<float>(v.brightness);
-  s.contrast = static_cast<float>(v.contrast);
-  s.saturation = static_cast<float>(v.saturation);
-  s.temperature = static_cast<float>(v.temperature);
-  s.skinSmoothing = static_cast<float>(v.skinSmoothing);
-  s.sharpening = static_cast<float>(v.sharpening);
-  s.vignette = static_cast<float>(v.vignette);
+  VideoProcessor::Snapshot s(*presetValues(preset));
   const std::pair<const char*, float*> fields[] = {
       {"brightness", &s.brightness}, {"contrast", &s.contrast},    {"saturation", &s.saturation},
       {"temperature", &s.temperature}, {"smoothing", &s.skinSmoothing}, {"sharpening", &s.sharpening},
