@@ -51,7 +51,7 @@
 #include "platform/media/PocketSphinxRecognizer.h"
 #include "platform/media/PulseAudioInput.h"
 #include "platform/media/PulseAudioMicrophones.h"
-#include "platform/media/SyntheticCameraSpec.h"
+#include "platform/media/SyntheticCameraSetup.h"
 #include "platform/net/QtHttpsClient.h"
 #include "platform/ui/KeyPressFilter.h"
 #include "platform/ui/QtAlertPresenter.h"

@@ -1,5 +1,5 @@
 // makeCameraBackend: the camera backend CUEWRIGHT_CAMERA picks: "synthetic" (with optional
-// cameras, see SyntheticCameraSpec) gives synthetic cameras; anything else, or no variable,
+// cameras, see SyntheticCameraSetup) gives synthetic cameras; anything else, or no variable,
 // the machine's V4L2 cameras. A synthetic request that is not understood is logged under
 // "Camera" and gives the one default synthetic camera.
 //

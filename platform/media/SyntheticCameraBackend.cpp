@@ -2,19 +2,19 @@
 
 namespace cw {
 
-SyntheticCameraBackend::SyntheticCameraBackend(const std::vector<SyntheticCameraSpec>& specs,
+SyntheticCameraBackend::SyntheticCameraBackend(const std::vector<SyntheticCameraSetup>& setups,
                                                SyntheticCamera::Pacing pacing) {
-  for (std::size_t i = 0; i < specs.size(); ++i)
+  for (std::size_t i = 0; i < setups.size(); ++i)
     cameras_.push_back(
-        std::make_shared<SyntheticCamera>(describe(specs[i], "synthetic-" + std::to_string(i + 1)), pacing));
+        std::make_shared<SyntheticCamera>(describe(setups[i], "synthetic-" + std::to_string(i + 1)), pacing));
 }
 
-CameraDescription SyntheticCameraBackend::describe(const SyntheticCameraSpec& spec, std::string uniqueID) {
+CameraDescription SyntheticCameraBackend::describe(const SyntheticCameraSetup& setup, std::string uniqueID) {
   CameraDescription d;
   d.uniqueID = std::move(uniqueID);
-  d.localizedName = spec.name;
+  d.localizedName = setup.name;
   d.kind = CaptureDeviceKind::externalCamera;
-  for (const auto& [w, h] : spec.sizes) d.formats.push_back(CameraFormat{CameraPixelFormat::bgra, w, h, spec.ranges});
+  for (const auto& [w, h] : setup.sizes) d.formats.push_back(CameraFormat{CameraPixelFormat::bgra, w, h, setup.ranges});
   d.activeFormat = 0;
   return d;
 }

@@ -20,7 +20,7 @@ namespace {
 
 class RecordingOnCameraLayer : public ::testing::Test {
  protected:
-  std::vector<SyntheticCameraSpec> specs{{"Desk", {{1920, 1080}, {1280, 720}}, {{1, 60}}},
+  std::vector<SyntheticCameraSetup> specs{{"Desk", {{1920, 1080}, {1280, 720}}, {{1, 60}}},
                                          {"Small", {{640, 480}}, {{29.97, 29.97}}}};
   std::unique_ptr<Preferences> prefs = Preferences::inMemory();
   VirtualScheduler main;

@@ -16,7 +16,7 @@ namespace {
 
 using Pacing = SyntheticCamera::Pacing;
 
-SyntheticCameraSpec deskSpec() { return {"Desk", {{640, 480}, {320, 240}}, {{1, 30}}}; }
+SyntheticCameraSetup deskSetup() { return {"Desk", {{640, 480}, {320, 240}}, {{1, 30}}}; }
 
 struct Frames {
   std::mutex mutex;
@@ -34,7 +34,7 @@ struct Frames {
 };
 
 TEST(SyntheticCameraBackend, DescribesItsCameras) {
-  SyntheticCameraBackend backend({deskSpec(), {"cuewright Camera", {{1280, 720}}, {{30, 30}}}}, Pacing::stepped);
+  SyntheticCameraBackend backend({deskSetup(), {"cuewright Camera", {{1280, 720}}, {{30, 30}}}}, Pacing::stepped);
   auto cams = backend.discoverCameras();
   ASSERT_EQ(cams.size(), 2u);
   EXPECT_EQ(cams[0]->uniqueID(), "synthetic-1");
@@ -50,7 +50,7 @@ TEST(SyntheticCameraBackend, DescribesItsCameras) {
 }
 
 TEST(SyntheticCamera, SteppedFramesCarryTheirIndexAndExactHostTimes) {
-  SyntheticCameraBackend backend({deskSpec()}, Pacing::stepped);
+  SyntheticCameraBackend backend({deskSetup()}, Pacing::stepped);
   auto cam = backend.syntheticCamera(0);
   Frames got;
   EXPECT_FALSE(cam->step()) << "not streaming";
@@ -70,7 +70,7 @@ TEST(SyntheticCamera, SteppedFramesCarryTheirIndexAndExactHostTimes) {
 }
 
 TEST(SyntheticCamera, ANewFormatOrRateRestartsTheStream) {
-  SyntheticCameraBackend backend({deskSpec()}, Pacing::stepped);
+  SyntheticCameraBackend backend({deskSetup()}, Pacing::stepped);
   auto cam = backend.syntheticCamera(0);
   Frames got;
   ASSERT_TRUE(cam->startStreaming(got.handler()));
@@ -114,7 +114,7 @@ TEST(SyntheticCamera, RealTimeRunsAtItsRateOnItsOwnThread) {
 }
 
 TEST(SyntheticCamera, FailureInjection) {
-  SyntheticCameraBackend backend({deskSpec()}, Pacing::stepped);
+  SyntheticCameraBackend backend({deskSetup()}, Pacing::stepped);
   auto cam = backend.syntheticCamera(0);
 
   EXPECT_EQ(cam->inputError(), "");

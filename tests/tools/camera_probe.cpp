@@ -30,7 +30,7 @@
 #include "platform/media/CaptureDataOutput.h"
 #include "platform/media/MediaCaptureSession.h"
 #include "platform/media/PulseAudioMicrophones.h"
-#include "platform/media/SyntheticCameraSpec.h"
+#include "platform/media/SyntheticCameraSetup.h"
 
 namespace {
 

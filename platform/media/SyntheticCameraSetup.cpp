@@ -1,4 +1,4 @@
-#include "platform/media/SyntheticCameraSpec.h"
+#include "platform/media/SyntheticCameraSetup.h"
 
 #include <charconv>
 #include <cmath>
@@ -69,7 +69,7 @@ std::optional<FrameRateRange> parseRange(std::string_view s) {
   return FrameRateRange{*lo, *hi};
 }
 
-SyntheticCameraSpecResult failure(std::string text) { return {{}, std::move(text)}; }
+SyntheticCameraSetupResult failure(std::string text) { return {{}, std::move(text)}; }
 
 }  // namespace
 
@@ -78,48 +78,48 @@ bool asksForSyntheticCameras(std::string_view value) {
                               value[kPrefix.size()] == ':');
 }
 
-SyntheticCameraSpecResult parseSyntheticCameraSpec(std::string_view value) {
+SyntheticCameraSetupResult parseSyntheticCameraSetup(std::string_view value) {
   if (!asksForSyntheticCameras(value)) return failure("not a synthetic camera request");
-  if (value == kPrefix) return {{SyntheticCameraSpec{}}, ""};
-  SyntheticCameraSpecResult result;
+  if (value == kPrefix) return {{SyntheticCameraSetup{}}, ""};
+  SyntheticCameraSetupResult result;
   for (std::string_view entry : split(value.substr(kPrefix.size() + 1), ';')) {
     entry = trim(entry);
     if (entry.empty()) return failure("an empty camera entry");
-    SyntheticCameraSpec spec;
+    SyntheticCameraSetup setup;
     std::string_view rest;
     if (auto eq = entry.find('='); eq != std::string_view::npos) {
-      spec.name = std::string(trim(entry.substr(0, eq)));
+      setup.name = std::string(trim(entry.substr(0, eq)));
       rest = trim(entry.substr(eq + 1));
     } else {
-      spec.name = std::string(entry);
+      setup.name = std::string(entry);
     }
-    if (spec.name.empty()) return failure("a camera without a name");
+    if (setup.name.empty()) return failure("a camera without a name");
     if (!rest.empty()) {
       std::string_view sizes = rest;
       std::string_view ranges;
       if (auto at = rest.find('@'); at != std::string_view::npos) {
         sizes = trim(rest.substr(0, at));
         ranges = trim(rest.substr(at + 1));
-        if (ranges.empty()) return failure("no rate after '@' for \"" + spec.name + "\"");
+        if (ranges.empty()) return failure("no rate after '@' for \"" + setup.name + "\"");
       }
       if (!sizes.empty()) {
-        spec.sizes.clear();
+        setup.sizes.clear();
         for (std::string_view s : split(sizes, ',')) {
           auto size = parseSize(trim(s));
           if (!size) return failure("bad size \"" + std::string(s) + "\"");
-          spec.sizes.push_back(*size);
+          setup.sizes.push_back(*size);
         }
       }
       if (!ranges.empty()) {
-        spec.ranges.clear();
+        setup.ranges.clear();
         for (std::string_view r : split(ranges, ',')) {
           auto range = parseRange(trim(r));
           if (!range) return failure("bad rate \"" + std::string(r) + "\"");
-          spec.ranges.push_back(*range);
+          setup.ranges.push_back(*range);
         }
       }
     }
-    result.cameras.push_back(std::move(spec));
+    result.cameras.push_back(std::move(setup));
   }
   return result;
 }

@@ -1,7 +1,7 @@
 // What CUEWRIGHT_CAMERA asks for.
 #include <gtest/gtest.h>
 
-#include "platform/media/SyntheticCameraSpec.h"
+#include "platform/media/SyntheticCameraSetup.h"
 
 namespace cw::test {
 namespace {
@@ -9,7 +9,7 @@ namespace {
 using Sizes = std::vector<std::pair<int, int>>;
 using Ranges = std::vector<FrameRateRange>;
 
-TEST(SyntheticCameraSpec, WhoAsks) {
+TEST(SyntheticCameraSetup, WhoAsks) {
   EXPECT_TRUE(asksForSyntheticCameras("synthetic"));
   EXPECT_TRUE(asksForSyntheticCameras("synthetic:Desk"));
   EXPECT_FALSE(asksForSyntheticCameras(""));
@@ -18,11 +18,11 @@ TEST(SyntheticCameraSpec, WhoAsks) {
   EXPECT_FALSE(asksForSyntheticCameras("Synthetic"));
 }
 
-TEST(SyntheticCameraSpec, Parses) {
-  const SyntheticCameraSpec standard;
+TEST(SyntheticCameraSetup, Parses) {
+  const SyntheticCameraSetup standard;
   struct Case {
     const char* value;
-    std::vector<SyntheticCameraSpec> cameras;
+    std::vector<SyntheticCameraSetup> cameras;
   };
   const Case cases[] = {
       {"synthetic", {standard}},
@@ -35,18 +35,18 @@ TEST(SyntheticCameraSpec, Parses) {
        {{"Desk", Sizes{{640, 480}}, standard.ranges}, {"cuewright Camera", Sizes{{1280, 720}}, Ranges{{30, 30}}}}},
   };
   for (const auto& c : cases) {
-    SyntheticCameraSpecResult r = parseSyntheticCameraSpec(c.value);
+    SyntheticCameraSetupResult r = parseSyntheticCameraSetup(c.value);
     EXPECT_EQ(r.error, "") << c.value;
     EXPECT_EQ(r.cameras, c.cameras) << c.value;
   }
 }
 
-TEST(SyntheticCameraSpec, RefusesWhatItDoesNotUnderstand) {
+TEST(SyntheticCameraSetup, RefusesWhatItDoesNotUnderstand) {
   for (const char* value : {"synthetic:", "synthetic:;Desk", "synthetic:=640x480", "synthetic:Desk=640", "synthetic:Desk=0x480",
                             "synthetic:Desk=641x480", "synthetic:Desk=99999x480", "synthetic:Desk=640x480@",
                             "synthetic:Desk=640x480@30-1", "synthetic:Desk=640x480@abc", "synthetic:Desk=640x480@0",
                             "synthetic:Desk=640x480@nan", "synthetic:Desk=640x480@1000", "v4l2"}) {
-    SyntheticCameraSpecResult r = parseSyntheticCameraSpec(value);
+    SyntheticCameraSetupResult r = parseSyntheticCameraSetup(value);
     EXPECT_NE(r.error, "") << value;
     EXPECT_TRUE(r.cameras.empty()) << value;
   }

@@ -1,4 +1,4 @@
-// SyntheticCameraSpec: the synthetic cameras that CUEWRIGHT_CAMERA asks for.
+// SyntheticCameraSetup: the synthetic cameras that CUEWRIGHT_CAMERA asks for.
 //
 //   synthetic                                  one "Synthetic Camera", 1920x1080, 1280x720 and
 //                                              640x480, each at 1 to 30 frames per second
@@ -22,21 +22,21 @@ namespace cw {
 inline constexpr const char* kCameraEnvironmentVariable = "CUEWRIGHT_CAMERA";
 inline constexpr const char* kDefaultSyntheticCameraName = "Synthetic Camera";
 
-struct SyntheticCameraSpec {
+struct SyntheticCameraSetup {
   std::string name = kDefaultSyntheticCameraName;
   std::vector<std::pair<int, int>> sizes{{1920, 1080}, {1280, 720}, {640, 480}};
   std::vector<FrameRateRange> ranges{{1, 30}};
-  friend bool operator==(const SyntheticCameraSpec&, const SyntheticCameraSpec&) = default;
+  friend bool operator==(const SyntheticCameraSetup&, const SyntheticCameraSetup&) = default;
 };
 
-struct SyntheticCameraSpecResult {
-  std::vector<SyntheticCameraSpec> cameras;
+struct SyntheticCameraSetupResult {
+  std::vector<SyntheticCameraSetup> cameras;
   std::string error;  // not empty: the text was not understood, cameras is empty
 };
 
 // True when the variable's value asks for synthetic cameras ("synthetic" or "synthetic:...").
 [[nodiscard]] bool asksForSyntheticCameras(std::string_view value);
 // Parses a value for which asksForSyntheticCameras holds. Pure.
-[[nodiscard]] SyntheticCameraSpecResult parseSyntheticCameraSpec(std::string_view value);
+[[nodiscard]] SyntheticCameraSetupResult parseSyntheticCameraSetup(std::string_view value);
 
 }  // namespace cw
