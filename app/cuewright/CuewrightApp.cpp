@@ -135,8 +135,7 @@ struct CuewrightApp::Parts {
       main, [this] { return recordingModel.permissionStatus()() == RecordingModel::PermissionStatus::granted; },
       [this] {
         std::vector<std::string> names;
-        for (const auto& d : captureDevices.videoDevices())
-          if (!isOwnVirtualCamera(d)) names.push_back(d.localizedName);
+        for (const auto& d : captureDevices.videoDevices()) names.push_back(d.localizedName);
         return names;
       }};
   // The virtual camera's device is listed with the others while the parts above exist.

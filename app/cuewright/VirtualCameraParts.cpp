@@ -20,7 +20,7 @@ const Logger& vcamLog() {
 }  // namespace
 
 VirtualCameraParts::VirtualCameraParts(Scheduler& mainQueue, std::function<bool()> cameraAuthorized,
-                                       std::function<std::vector<std::string>()> otherCameraNames)
+                                       std::function<std::vector<std::string>()> cameraNames)
     : channel(mainQueue) {
   const std::string id = ExtensionManager::kExtensionIdentifier;
   std::string why;
@@ -56,11 +56,7 @@ VirtualCameraParts::VirtualCameraParts(Scheduler& mainQueue, std::function<bool(
   const auto tool = locateBesideApp(app, "cuewright-extctl");
   probe = std::make_unique<LinuxCameraExtensionProbe>(LinuxCameraExtensionProbe::Config{
       std::move(cameraAuthorized),
-      [this, others = std::move(otherCameraNames)] {
-        std::vector<std::string> names = others ? others() : std::vector<std::string>{};
-        for (auto& n : devices->deviceNames()) names.push_back(std::move(n));
-        return names;
-      },
+      [this, names = std::move(cameraNames)] { return names ? names() : devices->deviceNames(); },
       tool ? *tool : std::filesystem::path("cuewright-extctl")});
 }
 

@@ -28,7 +28,9 @@ namespace cw {
 
 struct VirtualCameraParts {
   VirtualCameraParts(Scheduler& mainQueue, std::function<bool()> cameraAuthorized,
-                     std::function<std::vector<std::string>()> otherCameraNames);
+                     // Every camera the discovery lists, the virtual camera's included; none:
+                     // the virtual camera's devices alone.
+                     std::function<std::vector<std::string>()> cameraNames);
 
   std::filesystem::path providers;
   std::unique_ptr<ExtensionRequests> requests;
