@@ -14,7 +14,8 @@
 namespace cw {
 
 void toggleRecordingPanelExpanded(RecordingModel& recording) {
-  if (recording.isExpanded()()) {
+  // Expanded under the full preview, the panel is only a toolbar: the chevron expands it.
+  if (recording.isExpanded()() && !recording.isFullPreviewShowing()()) {
     if (recording.isRecording()()) return;
     recording.setIsExpanded(false);
     return;

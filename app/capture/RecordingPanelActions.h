@@ -23,8 +23,9 @@ class WorkItem;
 // "navigateToTab" follows "showCueWrightSettings" this much later, once the window is open.
 inline constexpr double kRecordingTabDelaySeconds = 0.15;
 
-// Collapsed: the full preview closes (its setter lets the session stop when idle), then the
-// panel expands. Expanded: collapses, unless a recording runs.
+// Showing no enhancement section (collapsed, or expanded under the full preview): the full
+// preview closes (its setter lets the session stop when idle), then the panel expands.
+// Showing the section: collapses, unless a recording runs.
 void toggleRecordingPanelExpanded(RecordingModel& recording);
 // Inverts the eyeline through its setter, which stores it and sets the top fade.
 void toggleEyeline(TeleprompterModel& teleprompter);

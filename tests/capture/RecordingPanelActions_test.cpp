@@ -58,7 +58,8 @@ TEST_F(RecordingPanelActions, ExpandingClosesThePreviewAndCollapsingWaitsForTheR
       {"collapsed with the preview", false, true, false, true, true},
       {"expanded", true, false, false, false, false},
       {"expanded while recording", true, false, true, true, false},
-      {"expanded with the preview", true, true, false, false, false},
+      {"expanded with the preview", true, true, false, true, true},
+      {"expanded with the preview while recording", true, true, true, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,7 +77,7 @@ TEST_F(RecordingPanelActions, ExpandingClosesThePreviewAndCollapsingWaitsForTheR
     toggleRecordingPanelExpanded(*recording);
     main.runUntilIdle();
     EXPECT_EQ(recording->isExpanded()(), c.expandedAfter);
-    EXPECT_EQ(recording->isFullPreviewShowing()(), c.preview && c.expanded);
+    EXPECT_FALSE(recording->isFullPreviewShowing()()) << "expanding always closes the preview";
     EXPECT_EQ(session.count("stop"), c.stopsSession ? 1 : 0) << "an idle session stops once";
     EXPECT_EQ(recording->isRecording()(), c.recording);
   }
