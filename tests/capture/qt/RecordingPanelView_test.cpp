@@ -414,6 +414,13 @@ TEST_F(RecordingPanelViewTest, WhileEnhancementIsOffTheControlsAreFadedAndLetThe
   EXPECT_TRUE(rig.enhancement->isEnabled()());
   fit();
   EXPECT_DOUBLE_EQ(section().controlsOpacity(), 1.0);
+  rig.enhancement->setVignette(1);
+  fit();
+  for (double ratio : kRatios) {
+    const QColor lit = fillAt(ratio), bg = backgroundAt(ratio);
+    const double track = bg.red() + (255 - bg.red()) * 0.1;
+    EXPECT_NEAR(lit.red(), track + (255 - track) * 0.45, 4) << ratio << " " << describe(lit);
+  }
   QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, top.toPoint());
   EXPECT_NEAR(rig.enhancement->vignette()(), 0.875, 0.02) << "30 points above the middle of 80";
   QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, resetCentre);
