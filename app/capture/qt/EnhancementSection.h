@@ -6,7 +6,7 @@
 // again at each sync.
 //
 //   auto* section = new EnhancementSection(enhancement, panelView);
-//   section->setGeometry(0, 36, 248, 170);
+//   section->setGeometry(EnhancementSection::kLeft, EnhancementSection::kTop, 248, 170);
 //   section->sync();   // after the model changed
 //
 // Main thread only. The model must outlive the section.
@@ -29,7 +29,8 @@ class SwitchToggle;
 
 class EnhancementSection : public QWidget {
  public:
-  // The section's frame in the panel: 220 x 170 points, centred, below the toolbar.
+  // Where the section's widget starts in the panel: the panel's full width below the toolbar;
+  // its rows take the 220 x 170 frame centred in it.
   static constexpr int kLeft = 0;
   static constexpr int kTop = static_cast<int>(kRecordingToolbarHeight);
 

@@ -31,7 +31,6 @@ PresetPopUp::PresetPopUp(QWidget* parent) : QComboBox(parent) {
   }
   setFocusPolicy(Qt::NoFocus);
   setFont(systemFontAt(kTextPoints, QFont::Normal));
-  setCursor(Qt::ArrowCursor);
 }
 
 void PresetPopUp::showPreset(CameraPreset preset) {

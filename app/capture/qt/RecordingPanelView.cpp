@@ -24,6 +24,8 @@ namespace {
 
 QFont timeFont() { return monospacedFontAt(kTimeTextPoints, QFont::Medium); }
 
+// The toolbar's symbol buttons look like the controls panel's; their action is the view's own,
+// so the model's controls-panel action stays unused.
 CtrlButtonModel buttonModel(const RecordingToolbarItem& item) {
   return CtrlButtonModel{item.icon, item.help, item.isActive, false, {}};
 }
