@@ -21,6 +21,7 @@
 #include "app/capture/UserVideosFolder.h"
 #include "app/capture/VideoProcessor.h"
 #include "app/capture/qt/QtFolderPicker.h"
+#include "app/capture/qt/RecordingPanelViews.h"
 #include "app/control/CommandRouter.h"
 #include "app/control/MIDIManager.h"
 #include "app/control/qt/QtKeyMonitorInstaller.h"
@@ -210,7 +211,9 @@ struct CuewrightApp::Parts {
   OptionKeyQuery optionKey{modifierKeys};
   QtKeyMonitorInstaller keyMonitors{router};
   QtPanelControllerFactory panels{
-      PanelServices{model, recordingModel, extensionManager, enhancementModel, screens, main, clock, *fonts, notifications}};
+      PanelServices{model, recordingModel, extensionManager, enhancementModel, screens, main, clock, *fonts, notifications},
+      recordingPanelViews({recordingModel, model, extensionManager, enhancementModel, main, notifications,
+                           [this] { recordingModel.openSaveDirectory(); }})};
   std::unique_ptr<AppDelegate> delegate;
 
   // ---- Shell ----

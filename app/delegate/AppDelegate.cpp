@@ -145,7 +145,9 @@ void AppDelegate::onExternalStreamStarted() {
   if (s_.recording.virtualCameraEnabled() && !s_.recording.isExpanded()) s_.recording.setIsExpanded(true);
 }
 
-void AppDelegate::onExternalStreamStopped() {}
+// When the last reader of the virtual camera leaves, the camera light does not stay on for
+// nobody.
+void AppDelegate::onExternalStreamStopped() { s_.recording.stopSessionIfIdle(); }
 
 // ---------------------------------------------------------------- settings window
 

@@ -484,8 +484,11 @@ TEST_F(AppDelegateTest, ExternalStreamExpandsOnlyAnOffPanelWithTheVirtualCameraO
     recording.expanded = c.expanded;
     events.clear();
     recording.onStarted();
-    recording.onStopped();
     EXPECT_EQ(events, c.after);
+    // The last reader left: the camera stops unless something else needs it.
+    events.clear();
+    recording.onStopped();
+    EXPECT_EQ(events, Events{"stopSessionIfIdle"});
   }
   delegate.reset();
   recording.virtualCamera = true;
