@@ -122,7 +122,9 @@ TEST_F(MovieFileRecorderTest, WritersThatCannotBeMadeOrStartedSayWhyAndKeepNothi
     frame(640, 480, 1);
     frame(640, 480, 2);
     EXPECT_EQ(failures, std::vector<std::string>{c.text});
-    if (c.startError) EXPECT_FALSE(std::filesystem::exists(file)) << "a writer that never started holds nothing";
+    if (c.startError) {
+      EXPECT_FALSE(std::filesystem::exists(file)) << "a writer that never started holds nothing";
+    }
     finish();  // the model stops the recording after the failure
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].kind, RecordingEnd::Kind::writerFailed) << c.text;
