@@ -16,6 +16,12 @@ VirtualCamContent virtualCamContent(bool isInstalled, std::string_view extension
   return VirtualCamContent::install;
 }
 
+std::string_view shownExtensionStatus(std::string_view extensionStatus) {
+  if (extensionStatus == kStatusEnableInSettings) return "Enable the extension";
+  if (extensionStatus == kStatusDisableInSettings) return "Remove the extension yourself";
+  return extensionStatus;
+}
+
 Rect aspectFitRect(Size picture, Rect area) {
   // Negated tests keep NaN out as well.
   if (!(picture.width > 0 && picture.height > 0 && area.width > 0 && area.height > 0)) return {area.x, area.y, 0, 0};

@@ -9,6 +9,7 @@
 // Main thread only (the steps); the content choice is pure.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,19 +33,24 @@ inline constexpr const char* kReinstallExtensionTitle = "Reinstall Extension";
 inline constexpr const char* kUninstallExtensionTitle = "Uninstall Extension";
 inline constexpr const char* kCheckAgainTitle = "Check again";
 inline constexpr const char* kMoveToApplicationsNote = "The app must be in /Applications to install the extension.";
-// The extension is switched on and off by the user's service manager, or by its registration
-// where there is none; no settings page exists for it here, so the steps name what to do and
-// there is no button that would open one.
+// The extension is switched on and off by the user's service manager (or by its registration
+// where none runs); no settings page exists for it here, so the steps say what to do and give
+// the commands, one a line, and no button offers to open a page.
 inline constexpr const char* kApprovalStepsTitle = "Allow the extension to run to finish setup:";
 inline constexpr const char* kApprovalStepsHelp =
-    "Make sure the extension\u2019s user service is on (run \u201csystemctl --user enable --now "
-    "cuewright-camera.socket\u201d in a terminal) and that its program in ~/.local/share/cuewright/extensions "
-    "may run, then check again.";
-inline constexpr const char* kUninstallStepsTitle = "To uninstall, switch the extension off yourself:";
+    "In a terminal, switch its user service on (where a user service manager runs), then check again:";
+inline constexpr std::array<const char*, 1> kApprovalStepsCommands = {
+    "systemctl --user enable --now cuewright-camera.socket"};
+inline constexpr const char* kUninstallStepsTitle = "To uninstall, remove the extension yourself:";
 inline constexpr const char* kUninstallStepsHelp =
-    "Run \u201csystemctl --user disable --now cuewright-camera.socket cuewright-camera.service\u201d in a "
-    "terminal, or, without a user service manager, delete the folder ~/.local/share/cuewright/extensions; then "
-    "start cuewright again.";
+    "In a terminal, switch its user service off (where a user service manager runs) and delete its registration, "
+    "then open the settings again:";
+inline constexpr std::array<const char*, 2> kUninstallStepsCommands = {
+    "systemctl --user disable --now cuewright-camera.socket cuewright-camera.service",
+    "rm -r ~/.local/share/cuewright/extensions"};
+// The status as the row shows it: the two that name another system's settings in this
+// system's words; every other status as it is.
+[[nodiscard]] std::string_view shownExtensionStatus(std::string_view extensionStatus);
 // Backquotes mark the file name, shown in code style.
 inline constexpr const char* kInstallVideoMissingTitle = "Couldn't find `install.mp4` in the installed data folder.";
 inline constexpr const char* kInstallVideoMissingHelp =

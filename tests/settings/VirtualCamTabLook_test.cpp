@@ -47,6 +47,19 @@ TEST(VirtualCamTabLook, DotAndVideoSectionFollowTheInstalledFlag) {
   EXPECT_FALSE(showsInstallVideo(true));
 }
 
+TEST(VirtualCamTabLook, StatusesNamingAnotherSystemsSettingsAreShownInOurWords) {
+  const std::pair<const char*, const char*> cases[] = {
+      {kStatusEnableInSettings, "Enable the extension"},
+      {kStatusDisableInSettings, "Remove the extension yourself"},
+      {kStatusMoveToApplications, kStatusMoveToApplications},
+      {"Not Installed", "Not Installed"},
+      {"Restart video apps to use", "Restart video apps to use"},
+      {"Error: validation failed", "Error: validation failed"},
+      {"", ""},
+  };
+  for (const auto& [status, shown] : cases) EXPECT_EQ(shownExtensionStatus(status), shown) << status;
+}
+
 TEST(VirtualCamTabLook, BackquotedPartsAreCode) {
   using S = std::vector<TextSpan>;
   struct Case {
