@@ -9,9 +9,7 @@
 #include <random>
 #include <system_error>
 
-#include "app/capture/SaveFolderDisplay.h"
 #include "platform/foundation/Preferences.h"
-#include "platform/foundation/Scheduler.h"
 
 namespace cw {
 
@@ -39,11 +37,8 @@ FileSystemSaveFolder::FileSystemSaveFolder(Services s)
     : prefs_(s.preferences),
       picker_(s.picker),
       browser_(s.browser),
-      mainQueue_(s.mainQueue),
       home_(std::move(s.home)),
       defaultFolder_(std::move(s.defaultFolder)) {}
-
-FileSystemSaveFolder::~FileSystemSaveFolder() { *alive_ = false; }
 
 std::filesystem::path FileSystemSaveFolder::initialSaveDirectory() {
   current_ = resolveStoredSaveDirectory().value_or(defaultFolder_);
@@ -66,7 +61,7 @@ std::optional<std::filesystem::path> FileSystemSaveFolder::resolveStoredSaveDire
   return std::filesystem::path(text).lexically_normal();
 }
 
-std::string FileSystemSaveFolder::storeSaveDirectory(const std::filesystem::path& folder) {
+void FileSystemSaveFolder::storeSaveDirectory(const std::filesystem::path& folder) {
   current_ = folder;
   if (folder == defaultFolder_ || folder.lexically_normal() == defaultFolder_.lexically_normal()) {
     prefs_.remove(kBookmarkKey);
@@ -74,8 +69,6 @@ std::string FileSystemSaveFolder::storeSaveDirectory(const std::filesystem::path
     const std::string text = folder.lexically_normal().string();
     prefs_.set(kBookmarkKey, PrefValue(PrefValue::Data{{text.begin(), text.end()}}));
   }
-  // A relative path cannot be stored: the previous choice stays, as when a bookmark fails.
-  return saveFolderDisplay(folder, home_);
 }
 
 bool FileSystemSaveFolder::testSaveDirectory(const std::filesystem::path& folder) {
@@ -138,13 +131,6 @@ std::optional<std::filesystem::path> FileSystemSaveFolder::chooseSaveDirectory(b
   return chosen;
 }
 
-void FileSystemSaveFolder::promptForSaveDirectory() {
-  mainQueue_.post([this, alive = std::weak_ptr<bool>(alive_)] {
-    if (alive.expired()) return;
-    if (auto chosen = chooseSaveDirectory(!hasStoredChoice()); chosen && onChosen_) onChosen_(*chosen);
-  });
-}
-
 void FileSystemSaveFolder::openSaveDirectory(const std::filesystem::path& folder) {
   if (isFolder(folder)) browser_.openFolder(folder);
 }
@@ -154,12 +140,6 @@ void FileSystemSaveFolder::revealLastRecording(const std::optional<std::filesyst
   std::error_code ec;
   if (!std::filesystem::exists(*file, ec)) return;
   browser_.revealFile(*file);
-}
-
-std::filesystem::path FileSystemSaveFolder::resetSaveDirectory() {
-  prefs_.remove(kBookmarkKey);
-  storeSaveDirectory(defaultFolder_);
-  return defaultFolder_;
 }
 
 }  // namespace cw

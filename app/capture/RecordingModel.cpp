@@ -7,6 +7,10 @@
 #include <ctime>
 
 #include "app/capture/CameraEnhancementModel.h"
+#include "app/capture/FramePath.h"
+#include "app/capture/RecordingFileMove.h"
+#include "app/capture/RecordingFileName.h"
+#include "app/capture/SaveFolderDisplay.h"
 #include "app/capture/SessionKeepAlive.h"
 #include "app/capture/SinkStreamConnector.h"
 
@@ -18,16 +22,16 @@ constexpr const char* kCannotWritePrefix = "Cannot write to ";
 constexpr const char* kCannotWriteSuffix = ". Open Settings \u2192 Recording to choose a folder.";
 constexpr const char* kAccessDeniedText =
     "Camera or microphone access denied. Open Settings \u2192 Recording to allow access.";
+constexpr const char* kSavedToTempPrefix = "Recording saved to temp folder \u2014 ";
+constexpr const char* kNotWritableSuffix = " is not writable. Open Settings \u2192 Recording to choose a folder.";
+constexpr const char* kCouldNotMovePrefix = "Recording saved to temp folder \u2014 couldn't move to ";
+constexpr const char* kNoPictureText = "Nothing was recorded: no camera picture arrived.";
 
 bool hasID(const std::vector<CaptureDevice>& list, const std::string& id) {
   return std::any_of(list.begin(), list.end(), [&](const CaptureDevice& d) { return d.uniqueID == id; });
 }
 
 }  // namespace
-
-struct RecordingModel::ProcessingState {
-  std::optional<VideoProcessor::Snapshot> enhancementSnapshot;
-};
 
 // ---------------------------------------------------------------- quality presets
 
@@ -60,8 +64,7 @@ RecordingModel::RecordingModel(Services services)
       recorder_(services.recorder),
       saveFolder_(services.saveFolder),
       temporaryFolder_(std::move(services.temporaryFolder)),
-      videoProcessor_(std::move(services.videoProcessor)),
-      processing_(std::make_shared<ProcessingState>()),
+      writerFPS_(std::make_shared<std::atomic<double>>(kDefaultTargetFPS)),
       selectedCameraID_(*this, ""),
       selectedMicID_(*this, ""),
       selectedQualityID_(*this, "1080p"),
@@ -88,8 +91,17 @@ RecordingModel::RecordingModel(Services services)
   if (auto v = prefs_.stringValue(kRecMicIDKey)) selectedMicID_.assign(*v);
   if (auto v = prefs_.stringValue(kRecQualityIDKey)) selectedQualityID_.assign(*v);
   if (auto v = prefs_.doubleValue(kRecFPSKey)) targetFPS_.assign(*v);
+  writerFPS_->store(targetFPS_());
   saveDirectoryURL_.assign(saveFolder_.initialSaveDirectory());
-  saveDirectoryDisplay_.assign(displayPath(saveDirectoryURL_(), saveFolder_.homeFolder()));
+  saveDirectoryDisplay_.assign(saveFolderDisplay(saveDirectoryURL_(), saveFolder_.homeFolder()));
+
+  std::weak_ptr<int> weak = alive_;
+  framePath_ = std::make_shared<FramePath>(FramePath::Services{
+      mainQueue_, recorder_, std::move(services.videoProcessor), [this, weak](CameraImageRef frame, double aspect) {
+        if (!weak.lock()) return;
+        currentFrame_.assign(std::move(frame));
+        frameAspectRatio_.assign(aspect);
+      }});
   checkSaveDirectory();
 }
 
@@ -124,13 +136,28 @@ void RecordingModel::setSelectedQualityID(std::string v) {
 
 void RecordingModel::setTargetFPS(double v) {
   targetFPS_.assign(v);
+  writerFPS_->store(targetFPS_());
   prefs_.setDouble(kRecFPSKey, targetFPS_());
   applyFrameRate();
 }
 
 void RecordingModel::setVirtualCameraEnabled(bool v) {
   virtualCameraEnabled_.assign(v);
+  framePath_->setVirtualCameraEnabled(virtualCameraEnabled_());
   updateSessionForVirtualCamera();
+}
+
+void RecordingModel::setSinkStreamConnector(SinkStreamConnector* connector) {
+  sinkStreamConnector_ = connector;
+  framePath_->setVirtualCameraSink(connector);
+}
+
+std::shared_ptr<CaptureSampleSink> RecordingModel::sampleSink() const { return framePath_; }
+
+void RecordingModel::setSaveDirectoryURL(std::filesystem::path folder) {
+  saveFolder_.storeSaveDirectory(folder);
+  saveDirectoryURL_.assign(std::move(folder));
+  saveDirectoryDisplay_.assign(saveFolderDisplay(saveDirectoryURL_(), saveFolder_.homeFolder()));
 }
 
 void RecordingModel::setIsFullPreviewShowing(bool v) {
@@ -262,11 +289,10 @@ void RecordingModel::startEnhancementTimer() {
 
 void RecordingModel::updateEnhancementSnapshot() {
   std::optional<VideoProcessor::Snapshot> snapshot;
-  if (enhancementModel && videoProcessor_ && enhancementModel->isEnabled()())
+  if (enhancementModel && framePath_->hasVideoProcessor() && enhancementModel->isEnabled()())
     snapshot = finiteSnapshot(VideoProcessor::Snapshot(*enhancementModel));
-  std::weak_ptr<ProcessingState> weak = processing_;
-  processingQueue_.post([weak, snapshot] {
-    if (auto state = weak.lock()) state->enhancementSnapshot = snapshot;
+  processingQueue_.post([weak = std::weak_ptr<FramePath>(framePath_), snapshot] {
+    if (auto path = weak.lock()) path->setEnhancementSnapshot(snapshot);
   });
 }
 
@@ -288,8 +314,10 @@ VideoProcessor::Snapshot RecordingModel::finiteSnapshot(VideoProcessor::Snapshot
 }
 
 std::optional<VideoProcessor::Snapshot> RecordingModel::enhancementSnapshot() const {
-  return processing_->enhancementSnapshot;
+  return framePath_->enhancementSnapshot();
 }
+
+bool RecordingModel::hasVideoProcessor() const { return framePath_->hasVideoProcessor(); }
 
 // ---------------------------------------------------------------- capture session
 
@@ -391,12 +419,12 @@ void RecordingModel::startVirtualCameraSession() {
   // Feeding the virtual camera from itself would loop; prefer a real camera.
   if (!real.empty() && !hasID(real, selectedCameraID_())) setSelectedCameraID(real.front().uniqueID);
   configureSession();
-  if (sinkStreamConnector) sinkStreamConnector->connect();
+  if (sinkStreamConnector_) sinkStreamConnector_->connect();
 }
 
 void RecordingModel::stopSessionIfIdle() {
   const SessionKeepAlive keepAlive{isRecording_(), isFullPreviewShowing_(), isEyelineActive_(),
-                                   sinkStreamConnector && sinkStreamConnector->isExternalAppStreaming(),
+                                   sinkStreamConnector_ && sinkStreamConnector_->isExternalAppStreaming(),
                                    virtualCameraEnabled_()};
   if (!keepAlive.keepsRunning()) stopSession();
 }
@@ -413,7 +441,7 @@ void RecordingModel::startRecording() {
   if (!saveFolder_.testSaveDirectory(saveDirectoryURL_())) {
     saveDirectoryReady_.assign(false);
     lastRecordingError_.assign(kCannotWritePrefix + saveDirectoryDisplay_() + kCannotWriteSuffix);
-    saveFolder_.promptForSaveDirectory();
+    promptForSaveDirectory();
     return;
   }
   saveDirectoryReady_.assign(true);
@@ -438,7 +466,24 @@ void RecordingModel::beginRecording() {
     refreshDevices();
     configureSession();
   }
-  recorder_.arm(temporaryFolder_ / recordingFileName(wallClock_.now()));
+  // Two recordings within one second both keep their files.
+  const std::string name =
+      uniqueRecordingFileName(recordingFileName(wallClock_.now()), {temporaryFolder_, saveDirectoryURL_()});
+  std::weak_ptr<int> weak = alive_;
+  RecordingCallbacks callbacks;
+  callbacks.writerFailed = [this, weak, main = &mainQueue_](std::string description) {
+    main->post([this, weak, description = std::move(description)]() mutable {
+      if (weak.lock()) writerFailed(std::move(description));
+    });
+  };
+  callbacks.ended = [this, weak, main = &mainQueue_](RecordingEnd end) {
+    main->post([this, weak, end = std::move(end)]() mutable {
+      if (weak.lock()) recordingEnded(std::move(end));
+    });
+  };
+  callbacks.targetFPS = [fps = writerFPS_] { return fps->load(); };
+  ++recordingsInFlight_;
+  recorder_.arm(temporaryFolder_ / name, std::move(callbacks));
   recordingStartTime_ = mainQueue_.now();
   isRecording_.assign(true);
   // A second start before a stop replaces the timer rather than leaving the old one ticking.
@@ -453,6 +498,7 @@ void RecordingModel::stopRecording() {
   isRecording_.assign(false);
   durationTimer_.reset();
   recordingDuration_.assign(0);
+  lastRecordingLength_ = recordingStartTime_ ? toSeconds(mainQueue_.now() - *recordingStartTime_) : 0;
   recordingStartTime_.reset();
   recorder_.finish();
 }
@@ -462,7 +508,57 @@ void RecordingModel::writerFailed(std::string description) {
   stopRecording();
 }
 
+void RecordingModel::recordingEnded(RecordingEnd end) {
+  switch (end.kind) {
+    case RecordingEnd::Kind::noPicture:
+      // A start and stop within a moment is a change of mind; longer, the camera gave nothing.
+      if (lastRecordingLength_ >= kNoPictureNoticeAfter) lastRecordingError_.assign(std::string(kNoPictureText));
+      releaseRecordingFolderAccess();
+      break;
+    case RecordingEnd::Kind::writerFailed: releaseRecordingFolderAccess(); break;
+    case RecordingEnd::Kind::finished: moveRecordingToSaveFolder(end.file, end.error); break;
+  }
+  recordingSettled();
+}
+
+void RecordingModel::moveRecordingToSaveFolder(const std::filesystem::path& file,
+                                               const std::optional<std::string>& writerError) {
+  if (writerError) {
+    lastRecordingError_.assign(*writerError);
+    lastSavedURL_.assign(std::nullopt);
+  } else if (!saveFolder_.testSaveDirectory(saveDirectoryURL_())) {
+    // The file is never deleted while it lies in the private folder.
+    lastSavedURL_.assign(file);
+    lastRecordingError_.assign(kSavedToTempPrefix + saveDirectoryDisplay_() + kNotWritableSuffix);
+    saveDirectoryReady_.assign(false);
+  } else if (RecordingMove move = moveRecordingIntoFolder(file, saveDirectoryURL_()); move.moved) {
+    lastSavedURL_.assign(move.destination);
+    lastRecordingError_.assign(std::nullopt);
+  } else {
+    lastSavedURL_.assign(file);
+    lastRecordingError_.assign(kCouldNotMovePrefix + saveDirectoryDisplay_() + ": " + move.error);
+    saveDirectoryReady_.assign(false);
+  }
+  releaseRecordingFolderAccess();
+}
+
 void RecordingModel::releaseRecordingFolderAccess() { stopSessionIfIdle(); }
+
+void RecordingModel::recordingSettled() {
+  if (recordingsInFlight_ > 0) --recordingsInFlight_;
+  if (recordingsInFlight_ > 0) return;
+  auto waiters = std::exchange(settledWaiters_, {});
+  for (auto& done : waiters) done();
+}
+
+void RecordingModel::whenRecordingSettled(std::function<void()> done) {
+  if (!done) return;
+  if (recordingsInFlight_ == 0) {
+    done();
+    return;
+  }
+  settledWaiters_.push_back(std::move(done));
+}
 
 std::string RecordingModel::formattedDuration() const { return formatDuration(recordingDuration_()); }
 
@@ -476,15 +572,6 @@ std::string RecordingModel::formatDuration(double seconds) {
   return buf;
 }
 
-std::string RecordingModel::recordingFileName(WallTime t) {
-  std::time_t tt = std::chrono::system_clock::to_time_t(t);
-  std::tm local{};
-  localtime_r(&tt, &local);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d_%H-%M-%S", &local);
-  return std::string("cuewright_") + buf + ".mov";
-}
-
 // ---------------------------------------------------------------- save folder
 
 void RecordingModel::checkSaveDirectory() {
@@ -492,16 +579,24 @@ void RecordingModel::checkSaveDirectory() {
   if (!saveDirectoryReady_()) log_.error("Save directory not ready: " + saveDirectoryURL_().string());
 }
 
-std::string RecordingModel::displayPath(const std::filesystem::path& folder, const std::filesystem::path& home) {
-  std::string text = folder.string();
-  const std::string needle = home.string();
-  if (needle.empty()) return text;  // an empty needle would match everywhere
-  std::string out;
-  std::size_t pos = 0;
-  for (std::size_t hit; (hit = text.find(needle, pos)) != std::string::npos; pos = hit + needle.size())
-    out.append(text, pos, hit - pos).append("~");
-  out.append(text, pos, std::string::npos);
-  return out;
+void RecordingModel::chooseSaveDirectory(bool needsFolderCreation) {
+  std::optional<std::filesystem::path> chosen = saveFolder_.chooseSaveDirectory(needsFolderCreation);
+  if (!chosen) return;  // cancelled: nothing changes
+  setSaveDirectoryURL(*chosen);
+  checkSaveDirectory();
 }
+
+void RecordingModel::promptForSaveDirectory() {
+  onMain([this] { chooseSaveDirectory(!saveFolder_.hasStoredChoice()); });
+}
+
+void RecordingModel::openSaveDirectory() { saveFolder_.openSaveDirectory(saveDirectoryURL_()); }
+
+void RecordingModel::resetSaveDirectory() {
+  setSaveDirectoryURL(saveFolder_.defaultSaveDirectory());
+  checkSaveDirectory();
+}
+
+void RecordingModel::revealLastRecording() { saveFolder_.revealLastRecording(lastSavedURL_()); }
 
 }  // namespace cw

@@ -5,10 +5,13 @@
 //
 // The camera session, the movie writer, the save folder and the virtual camera are reached
 // through small interfaces (CaptureSessionControl, MovieRecorder, SaveFolder,
-// SinkStreamConnector), so the decisions here run against fakes on virtual time.
+// SinkStreamConnector), so the decisions here run against fakes on virtual time. The frame
+// path (FramePath) does the per-frame work on the processing queue; the session delivers its
+// samples to sampleSink().
 //
 //   RecordingModel recording({prefs, main, processing, wallClock, devices, access, session,
-//                              recorder, saveFolder, tempDir, std::make_unique<VideoProcessor>()});
+//                              recorder, saveFolder, privateFolder, std::make_unique<VideoProcessor>()});
+//   session.setSampleSink(recording.sampleSink());
 //   recording.enhancementModel = &enhancement;
 //   recording.setVirtualCameraEnabled(true);   // asks for access if needed, then starts
 //
@@ -17,6 +20,7 @@
 // continuation holds the model weakly.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -28,6 +32,7 @@
 #include "app/capture/CameraImage.h"
 #include "app/capture/CaptureDevice.h"
 #include "app/capture/CaptureDeviceProvider.h"
+#include "app/capture/CaptureSampleSink.h"
 #include "app/capture/CaptureSessionControl.h"
 #include "app/capture/MovieRecorder.h"
 #include "app/capture/SaveFolder.h"
@@ -43,6 +48,7 @@
 namespace cw {
 
 class CameraEnhancementModel;
+class FramePath;
 class SinkStreamConnector;
 
 inline constexpr const char* kRecCameraIDKey = "cw.rec.cameraID";
@@ -57,6 +63,9 @@ inline constexpr double kRecordingDurationInterval = 0.5;    // seconds
 inline constexpr double kCandidateFPS[] = {24, 25, 30, 48, 60, 120};
 // A range offers a candidate up to this much above its maximum (frames per second).
 inline constexpr double kFPSOfferTolerance = 0.5;
+// A recording stopped this soon after its start without a camera frame ends without a word;
+// a longer one says that no picture arrived (seconds).
+inline constexpr double kNoPictureNoticeAfter = 1.0;
 
 class RecordingModel final : public ObservableObject {
  public:
@@ -85,7 +94,7 @@ class RecordingModel final : public ObservableObject {
     CaptureSessionControl& session;
     MovieRecorder& recorder;
     SaveFolder& saveFolder;
-    std::filesystem::path temporaryFolder;          // where recordings are first written
+    std::filesystem::path temporaryFolder;          // the private folder recordings are written in
     std::unique_ptr<VideoProcessor> videoProcessor;  // none when it cannot be built
   };
 
@@ -129,6 +138,8 @@ class RecordingModel final : public ObservableObject {
   void setVirtualCameraEnabled(bool v);
   // When the new value is false, stopSessionIfIdle.
   void setIsFullPreviewShowing(bool v);
+  // Stores the choice (the default folder removes it) and updates the display.
+  void setSaveDirectoryURL(std::filesystem::path folder);
 
   // ---- Plain published values ----
   void setIsExpanded(bool v) { isExpanded_.assign(v); }
@@ -136,9 +147,15 @@ class RecordingModel final : public ObservableObject {
   void setCurrentFrame(CameraImageRef v) { currentFrame_.assign(std::move(v)); }
   void setFrameAspectRatio(double v) { frameAspectRatio_.assign(v); }
 
-  // Set once by the application delegate at launch; both outlive the model.
+  // Set once by the application delegate at launch; it outlives the model.
   CameraEnhancementModel* enhancementModel = nullptr;
-  SinkStreamConnector* sinkStreamConnector = nullptr;
+  // Set by the application delegate at launch, and to none before the connector goes: from
+  // then on no frame reaches it.
+  void setSinkStreamConnector(SinkStreamConnector* connector);
+  [[nodiscard]] SinkStreamConnector* sinkStreamConnector() const { return sinkStreamConnector_; }
+
+  // Where the capture session delivers its samples (the frame path). Any thread.
+  [[nodiscard]] std::shared_ptr<CaptureSampleSink> sampleSink() const;
 
   // ---- Devices and access ----
   // Rediscovers cameras and microphones, settles both selections and the frame-rate list.
@@ -161,6 +178,7 @@ class RecordingModel final : public ObservableObject {
   // The frame path's view of the enhancement settings; none: frames pass unenhanced.
   // Processing queue only.
   [[nodiscard]] std::optional<VideoProcessor::Snapshot> enhancementSnapshot() const;
+  [[nodiscard]] bool hasVideoProcessor() const;
 
   // ---- Capture session ----
   void startEyeline();
@@ -185,20 +203,35 @@ class RecordingModel final : public ObservableObject {
   [[nodiscard]] std::string formattedDuration() const;
   // From the movie writer when it cannot be created or started: the text, then a stop.
   void writerFailed(std::string description);
+  // How the recorder ended the recording: the move into the save folder, or the texts.
+  void recordingEnded(RecordingEnd end);
+  // Moves the finished file into the save folder, or keeps it and says why.
+  void moveRecordingToSaveFolder(const std::filesystem::path& file, const std::optional<std::string>& writerError);
   // At the end of every recording; lets the session stop when nothing else needs it.
   void releaseRecordingFolderAccess();
   [[nodiscard]] std::optional<MonoTime> recordingStartTime() const { return recordingStartTime_; }
   [[nodiscard]] bool hasDurationTimer() const { return durationTimer_ != nullptr; }
+  // A recording runs, or its file is still being finished or moved.
+  [[nodiscard]] bool hasRecordingInFlight() const { return recordingsInFlight_ > 0; }
+  // Runs `done` once no recording is in flight: at once when none is, else right after the
+  // last one has been moved or given up. For the quit, which waits for it.
+  void whenRecordingSettled(std::function<void()> done);
 
   // ---- Save folder ----
   // Sets saveDirectoryReady from the write test; logs when the folder is not ready.
   void checkSaveDirectory();
+  // The chooser (modal); a confirmed folder becomes the save folder and is tested.
+  void chooseSaveDirectory(bool needsFolderCreation);
+  // Later, on the main queue: the chooser, asking for a new folder while none is chosen.
+  void promptForSaveDirectory();
+  // The folder in the file manager.
+  void openSaveDirectory();
+  // Back to the default folder, tested.
+  void resetSaveDirectory();
+  // The last recording selected in the file manager; nothing when it is gone.
+  void revealLastRecording();
 
   // ---- Pure helpers ----
-  // "cuewright_" + local "yyyy-MM-dd_HH-mm-ss" + ".mov".
-  [[nodiscard]] static std::string recordingFileName(WallTime t);
-  // The path with every occurrence of the home folder's path replaced by "~".
-  [[nodiscard]] static std::string displayPath(const std::filesystem::path& folder, const std::filesystem::path& home);
   [[nodiscard]] static std::string formatDuration(double seconds);
   [[nodiscard]] static std::vector<double> offeredRates(const std::vector<FrameRateRange>& ranges);
   // The camera the session opens: the selected one, else the first; never the own virtual
@@ -209,11 +242,11 @@ class RecordingModel final : public ObservableObject {
   [[nodiscard]] static VideoProcessor::Snapshot finiteSnapshot(VideoProcessor::Snapshot snapshot);
 
  private:
-  struct ProcessingState;
   [[nodiscard]] std::optional<CaptureDevice> resolvedCamera() const;
   [[nodiscard]] std::optional<CaptureDevice> resolvedMicrophone() const;
   // Posts `work` to the main queue; it runs only while the model exists.
   void onMain(std::function<void()> work);
+  void recordingSettled();
 
   Preferences& prefs_;
   Scheduler& mainQueue_;
@@ -225,10 +258,12 @@ class RecordingModel final : public ObservableObject {
   MovieRecorder& recorder_;
   SaveFolder& saveFolder_;
   std::filesystem::path temporaryFolder_;
-  std::unique_ptr<VideoProcessor> videoProcessor_;
   Logger log_{kAppLogSubsystem, "Recording"};
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // weak handle for posted work
-  std::shared_ptr<ProcessingState> processing_;
+  std::shared_ptr<FramePath> framePath_;
+  // targetFPS for the writer's set-up on the processing queue.
+  std::shared_ptr<std::atomic<double>> writerFPS_;
+  SinkStreamConnector* sinkStreamConnector_ = nullptr;
 
   Published<std::string> selectedCameraID_;
   Published<std::string> selectedMicID_;
@@ -256,6 +291,9 @@ class RecordingModel final : public ObservableObject {
   std::unique_ptr<detail::RepeatingTimer> durationTimer_;
   std::unique_ptr<detail::RepeatingTimer> enhancementTimer_;
   std::optional<MonoTime> recordingStartTime_;
+  double lastRecordingLength_ = 0;  // seconds from start to stop
+  int recordingsInFlight_ = 0;
+  std::vector<std::function<void()>> settledWaiters_;
 };
 
 }  // namespace cw

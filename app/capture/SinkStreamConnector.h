@@ -22,13 +22,14 @@
 
 #include "app/capture/CameraImage.h"
 #include "app/capture/VirtualCameraChannel.h"
+#include "app/capture/VirtualCameraFrameSink.h"
 #include "platform/foundation/Observable.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/vcam/SystemObject.h"
 
 namespace cw {
 
-class SinkStreamConnector {
+class SinkStreamConnector final : public VirtualCameraFrameSink {
  public:
   static constexpr int kMaxRetries = 5;
   static constexpr int kMaxDroppedBeforeReconnect = 60;
@@ -39,7 +40,7 @@ class SinkStreamConnector {
 
   SinkStreamConnector(Scheduler& mainQueue, Scheduler& connectionQueue, VirtualCameraChannel& channel,
                       vcam::SystemObject& system);
-  ~SinkStreamConnector();
+  ~SinkStreamConnector() override;
   SinkStreamConnector(const SinkStreamConnector&) = delete;
   SinkStreamConnector& operator=(const SinkStreamConnector&) = delete;
 
@@ -49,7 +50,7 @@ class SinkStreamConnector {
   // Posts a discovery pass, unless one is pending already.
   void connect();
   // Posts the frame's enqueueing. The frame must live in a memory file (PixelBuffer memfd).
-  void send(CameraImageRef frame);
+  void send(CameraImageRef frame) override;
 
   // Another application reads the virtual camera (false at every launch).
   [[nodiscard]] bool isExternalAppStreaming() const { return isExternalAppStreaming_; }

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
@@ -10,17 +12,22 @@
 #include "app/capture/CameraEnhancementModel.h"
 #include "app/capture/CaptureSessionController.h"
 #include "app/capture/ExtensionManager.h"
+#include "app/capture/FileSystemSaveFolder.h"
+#include "app/capture/MovieFileRecorder.h"
+#include "app/capture/PrivateRecordingFolder.h"
 #include "app/capture/RecordingModel.h"
 #include "app/capture/SinkStreamConnector.h"
 #include "app/capture/SystemCaptureDevices.h"
+#include "app/capture/UserVideosFolder.h"
 #include "app/capture/VideoProcessor.h"
+#include "app/capture/qt/QtFolderPicker.h"
 #include "app/control/CommandRouter.h"
 #include "app/control/MIDIManager.h"
 #include "app/control/qt/QtKeyMonitorInstaller.h"
 #include "app/cuewright/DelegatePlatformAdapters.h"
 #include "app/cuewright/RemoteLoopback.h"
-#include "app/cuewright/UnavailableCapture.h"
 #include "app/cuewright/VirtualCameraParts.h"
+#include "app/cuewright/WorkspaceFileBrowser.h"
 #include "app/delegate/AppDelegate.h"
 #include "app/delegate/RecordingModelActions.h"
 #include "app/delegate/RecordingModelControl.h"
@@ -45,6 +52,7 @@
 #include "platform/media/AlsaMidiSource.h"
 #include "platform/media/CameraBackendFromEnvironment.h"
 #include "platform/media/CaptureAccessBroker.h"
+#include "platform/media/FfmpegMovieWriter.h"
 #include "platform/media/LazySpeechRecognizer.h"
 #include "platform/media/LinuxPermissionProvider.h"
 #include "platform/media/MediaCaptureSession.h"
@@ -90,6 +98,23 @@ std::shared_ptr<LazySpeechRecognizer> makeSpeechRecognizer(Scheduler& loading, S
                                                 [] { return std::make_shared<PocketSphinxRecognizer>(); });
 }
 
+// The private folder recordings are written in, made ready; empty when it cannot be used
+// (a recording then fails with the writer's text).
+std::filesystem::path preparedRecordingFolder(const std::filesystem::path& home) {
+  std::filesystem::path folder = privateRecordingFolder(std::getenv("XDG_CACHE_HOME"), home);
+  if (folder.empty()) {
+    Logger(kAppLogSubsystem, "Recording").error("No folder for recordings: neither XDG_CACHE_HOME nor a home folder");
+    return folder;
+  }
+  if (std::string why = preparePrivateRecordingFolder(folder); !why.empty())
+    Logger(kAppLogSubsystem, "Recording").error("The recordings folder cannot be used: " + why);
+  return folder;
+}
+
+std::filesystem::path defaultSaveFolder(const std::filesystem::path& home) {
+  return home.empty() ? std::filesystem::path() : userVideosFolder(home) / "cuewright";
+}
+
 }  // namespace
 
 // Declaration order is construction order: the platform first, then the services in the
@@ -115,7 +140,6 @@ struct CuewrightApp::Parts {
   SerialQueue captureSessionQueue{"com.cuewright.captureSession"};
   CaptureSessionController captureSession{
       {captureSessionQueue, videoProcessing, mediaSession, *cameraBackend, microphoneBackend}};
-  UnavailableCapture capture;
   QtHttpsClient https;
   PulseAudioInput audioInput;
   SerialQueue speechModelLoading{"com.cuewright.speechModel"};
@@ -124,13 +148,20 @@ struct CuewrightApp::Parts {
   QtAlertPresenter qtAlerts;
   QtWorkspace workspace;
   QtModifierKeys modifierKeys;
+  // Recordings: written in a private folder, then moved into the save folder.
+  std::filesystem::path home = userHomeFolder();
+  QtFolderPicker folderPicker;
+  WorkspaceFileBrowser fileBrowser{workspace};
+  FileSystemSaveFolder saveFolder{{*prefs, folderPicker, fileBrowser, home, defaultSaveFolder(home)}};
+  FfmpegMovieWriterMaker movieWriters;
+  MovieFileRecorder recorder{videoProcessing, movieWriters};
 
   // ---- The delegate's services, in its order ----
   TeleprompterModel model{*prefs, screens, *fonts, main};
   CameraEnhancementModel enhancementModel{*prefs};
   RecordingModel recordingModel{RecordingModel::Services{
-      *prefs, main, videoProcessing, wallClock, captureDevices, captureAccess, captureSession, capture.recorder,
-      capture.saveFolder, std::filesystem::temp_directory_path() / "cuewright", std::make_unique<VideoProcessor>()}};
+      *prefs, main, videoProcessing, wallClock, captureDevices, captureAccess, captureSession, recorder, saveFolder,
+      preparedRecordingFolder(home), std::make_unique<VideoProcessor>()}};
   VirtualCameraParts virtualCamera{
       main, [this] { return recordingModel.permissionStatus()() == RecordingModel::PermissionStatus::granted; },
       [this] {
@@ -190,8 +221,8 @@ struct CuewrightApp::Parts {
 
 CuewrightApp::CuewrightApp() : p_(std::make_unique<Parts>()) {
   Logger(kAppLogSubsystem, "Capture").info("cameras: " + p_->cameraBackend->name() + ", microphones: PulseAudio");
-  UnavailableCapture::logCapability();
   Parts& p = *p_;
+  p.captureSession.setSampleSink(p.recordingModel.sampleSink());
 
   AppDelegate::LaunchHooks hooks;
   hooks.setupRemoteServer = [&p] { p.remoteWiring.setupRemoteServer(); };
@@ -217,7 +248,12 @@ CuewrightApp::CuewrightApp() : p_(std::make_unique<Parts>()) {
   p.terminationSignals = makeTerminationSignals();
 }
 
-CuewrightApp::~CuewrightApp() = default;
+CuewrightApp::~CuewrightApp() {
+  // The camera stops and the queues run dry before the objects their work uses go.
+  p_->captureSession.stop();
+  p_->captureSessionQueue.sync();
+  p_->videoProcessing.sync();
+}
 
 void CuewrightApp::launchWhenLoopRuns() {
   p_->main.post([this] { launch(); });
@@ -255,7 +291,21 @@ void CuewrightApp::willTerminateOnce() {
   if (terminated_) return;
   terminated_ = true;
   // Before launch nothing was armed or installed: there is nothing to undo.
-  if (launched_) p_->delegate->applicationWillTerminate();
+  if (!launched_) return;
+  finishRecordingBeforeQuit();
+  p_->delegate->applicationWillTerminate();
+}
+
+void CuewrightApp::finishRecordingBeforeQuit() {
+  RecordingModel& recording = p_->recordingModel;
+  recording.stopRecording();
+  if (!recording.hasRecordingInFlight()) return;
+  appLog().info("Quitting while a recording is saved: waiting for it");
+  QEventLoop wait;
+  QTimer::singleShot(std::chrono::milliseconds(kQuitRecordingWait), &wait, &QEventLoop::quit);
+  recording.whenRecordingSettled([&wait] { wait.quit(); });
+  wait.exec();
+  if (recording.hasRecordingInFlight()) appLog().error("The recording was not saved before the quit");
 }
 
 void CuewrightApp::finish() {

@@ -22,6 +22,8 @@ namespace cw {
 class CuewrightApp {
  public:
   static constexpr unsigned kRemotePort = 9847;
+  // How long a quit waits for a running recording to be finished and moved (milliseconds).
+  static constexpr int kQuitRecordingWait = 5000;
 
   CuewrightApp();
   ~CuewrightApp();
@@ -34,7 +36,8 @@ class CuewrightApp {
   // and the delegate becomes active, as for a re-opened application. Nothing before launch
   // or after quitting.
   void comeForward();
-  // The normal quit: applicationWillTerminate (once), then the loop ends with code 0.
+  // The normal quit: a running recording is stopped and saved (waiting at most
+  // kQuitRecordingWait), applicationWillTerminate (once), then the loop ends with code 0.
   void quit();
   // After the loop has ended: the delegate's quit handling if it has not run, then every
   // pending preference write reaches the file. Blocks on that write.
@@ -44,6 +47,8 @@ class CuewrightApp {
   struct Parts;
   void launch();
   void willTerminateOnce();
+  // Stops a running recording and waits, within kQuitRecordingWait, until its file is saved.
+  void finishRecordingBeforeQuit();
 
   std::unique_ptr<Parts> p_;
   bool launched_ = false;

@@ -6,9 +6,14 @@
 
 namespace cw {
 
+RecordingModelControl::~RecordingModelControl() {
+  // The connector goes first at the end of the run: no frame may reach it after this.
+  if (recording_.sinkStreamConnector() == &sink_) recording_.setSinkStreamConnector(nullptr);
+}
+
 void RecordingModelControl::linkServices() {
   recording_.enhancementModel = &enhancement_;
-  recording_.sinkStreamConnector = &sink_;
+  recording_.setSinkStreamConnector(&sink_);
 }
 
 void RecordingModelControl::observeExternalStream(std::function<void()> onStarted, std::function<void()> onStopped) {

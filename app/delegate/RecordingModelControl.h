@@ -19,6 +19,10 @@ class RecordingModelControl final : public RecordingControl {
  public:
   RecordingModelControl(RecordingModel& recording, CameraEnhancementModel& enhancement, SinkStreamConnector& sink)
       : recording_(recording), enhancement_(enhancement), sink_(sink) {}
+  // Unlinks the connector, which goes before the recording model.
+  ~RecordingModelControl() override;
+  RecordingModelControl(const RecordingModelControl&) = delete;
+  RecordingModelControl& operator=(const RecordingModelControl&) = delete;
 
   void linkServices() override;
   void observeExternalStream(std::function<void()> onStarted, std::function<void()> onStopped) override;

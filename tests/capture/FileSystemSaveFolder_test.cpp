@@ -1,4 +1,5 @@
 #include "app/capture/FileSystemSaveFolder.h"
+#include "app/capture/SaveFolderDisplay.h"
 
 #include <fstream>
 #include <set>
@@ -7,7 +8,6 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Preferences.h"
-#include "platform/foundation/VirtualScheduler.h"
 #include "tests/fakes/FakeFileBrowser.h"
 #include "tests/fakes/FakeFolderPicker.h"
 #include "tests/fakes/ScratchFolder.h"
@@ -24,8 +24,7 @@ struct SaveFolderRig {
   std::unique_ptr<Preferences> prefs = Preferences::inMemory();
   test::FakeFolderPicker picker;
   test::FakeFileBrowser browser;
-  VirtualScheduler main;
-  FileSystemSaveFolder folder{{*prefs, picker, browser, main, home, videos / "cuewright"}};
+  FileSystemSaveFolder folder{{*prefs, picker, browser, home, videos / "cuewright"}};
 
   [[nodiscard]] std::optional<std::string> stored() const {
     auto v = prefs->object(FileSystemSaveFolder::kBookmarkKey);
@@ -53,7 +52,9 @@ bool logged(const CapturingLogSink& sink, const std::string& prefix) {
 TEST(FileSystemSaveFolder, startsInCuewrightInTheVideosFolderWithNothingStored) {
   SaveFolderRig rig;
   EXPECT_EQ(rig.folder.initialSaveDirectory(), rig.videos / "cuewright");
-  EXPECT_EQ(rig.folder.storeSaveDirectory(rig.videos / "cuewright"), "~/Videos/cuewright");
+  EXPECT_EQ(rig.folder.defaultSaveDirectory(), rig.videos / "cuewright");
+  rig.folder.storeSaveDirectory(rig.videos / "cuewright");
+  EXPECT_EQ(saveFolderDisplay(rig.folder.defaultSaveDirectory(), rig.folder.homeFolder()), "~/Videos/cuewright");
   EXPECT_FALSE(rig.stored());
   EXPECT_EQ(rig.folder.homeFolder(), rig.home);
 }
@@ -149,22 +150,6 @@ TEST(FileSystemSaveFolder, chooserAsksWithTheRightTextsAndACancelChangesNothing)
   EXPECT_EQ(rig.stored(), other.string());
 }
 
-TEST(FileSystemSaveFolder, promptRunsLaterOnTheMainQueueAndHandsTheChoiceOn) {
-  SaveFolderRig rig;
-  std::vector<fs::path> chosen;
-  rig.folder.setChoiceHandler([&](const fs::path& p) { chosen.push_back(p); });
-  rig.picker.answer = rig.scratch.path() / "picked";
-  rig.folder.promptForSaveDirectory();
-  EXPECT_TRUE(rig.picker.requests.empty());
-  rig.main.runUntilIdle();
-  ASSERT_EQ(rig.picker.requests.size(), 1u);
-  EXPECT_EQ(rig.picker.requests[0].message.rfind("Create a folder", 0), 0u);  // nothing stored yet
-  EXPECT_EQ(chosen, std::vector<fs::path>{rig.scratch.path() / "picked"});
-  rig.folder.promptForSaveDirectory();
-  rig.main.runUntilIdle();
-  EXPECT_EQ(rig.picker.requests[1].message, FileSystemSaveFolder::kSelectFolderMessage);
-}
-
 TEST(FileSystemSaveFolder, opensAndRevealsOnlyWhatExists) {
   SaveFolderRig rig;
   const fs::path folder = rig.videos / "cuewright";
@@ -183,14 +168,6 @@ TEST(FileSystemSaveFolder, opensAndRevealsOnlyWhatExists) {
   { std::ofstream(movie) << "m"; }
   rig.folder.revealLastRecording(movie);
   EXPECT_EQ(rig.browser.revealed, std::vector<fs::path>{movie});
-}
-
-TEST(FileSystemSaveFolder, resetReturnsToTheDefault) {
-  SaveFolderRig rig;
-  rig.folder.storeSaveDirectory(rig.scratch.path());
-  EXPECT_TRUE(rig.stored());
-  EXPECT_EQ(rig.folder.resetSaveDirectory(), rig.videos / "cuewright");
-  EXPECT_FALSE(rig.stored());
 }
 
 }  // namespace

@@ -81,7 +81,9 @@ TEST_F(Recording, StartByFolderAndAccess) {
     EXPECT_EQ(m->lastRecordingError()(), c.error);
     EXPECT_EQ(folder.tested, std::vector<std::filesystem::path>{"/home/ada/Movies/cuewright"});
     EXPECT_EQ(m->saveDirectoryReady()(), c.writable);
-    EXPECT_EQ(folder.prompts, c.writable ? 0 : 1) << "the chooser opens for an unwritable folder";
+    EXPECT_EQ(folder.prompts(), 0) << "the chooser opens later, on the main queue";
+    main.runUntilIdle();
+    EXPECT_EQ(folder.prompts(), c.writable ? 0 : 1) << "the chooser opens for an unwritable folder";
   }
 }
 

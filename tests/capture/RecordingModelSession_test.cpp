@@ -137,7 +137,7 @@ TEST_F(RecordingSession, StopSessionIfIdleKeepsTheCameraWhileAnythingNeedsIt) {
     grantAccess(*m);
     SinkStreamConnector sink(main, main, channel, vcam);
     sink.observeExternalStream([] {}, [] {});
-    m->sinkStreamConnector = &sink;
+    m->setSinkStreamConnector(&sink);
     c.arrange(*m, sink, channel);
     main.runUntilIdle();
     session.calls.clear();
@@ -178,7 +178,7 @@ TEST_F(RecordingSession, VirtualCameraOnPrefersARealCameraAndConnects) {
   auto m = make();
   grantAccess(*m);
   SinkStreamConnector sink(main, main, channel, vcam);
-  m->sinkStreamConnector = &sink;
+  m->setSinkStreamConnector(&sink);
   m->setVirtualCameraEnabled(true);
   EXPECT_EQ(m->selectedCameraID()(), kExternal.uniqueID);
   EXPECT_EQ(prefs->stringValue(kRecCameraIDKey), kExternal.uniqueID);
@@ -218,7 +218,7 @@ TEST_F(RecordingSession, VirtualCameraSwitchedOnBeforeAccessIsDecided) {
     useLaptop();
     auto m = make();
     SinkStreamConnector sink(main, main, channel, vcam);
-    m->sinkStreamConnector = &sink;
+    m->setSinkStreamConnector(&sink);
     m->setVirtualCameraEnabled(true);
     EXPECT_TRUE(session.calls.empty());
     if (c.offMeanwhile) m->setVirtualCameraEnabled(false);
@@ -275,7 +275,7 @@ TEST_F(RecordingSession, VirtualCameraOffWhileAnotherApplicationReadsItKeepsTheS
   grantAccess(*m);
   SinkStreamConnector sink(main, main, channel, vcam);
   sink.observeExternalStream([] {}, [] {});
-  m->sinkStreamConnector = &sink;
+  m->setSinkStreamConnector(&sink);
   m->setVirtualCameraEnabled(true);
   channel.deliver(kStreamStartedName);
   m->setVirtualCameraEnabled(false);

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <limits>
 
+#include "app/capture/RecordingFileName.h"
 #include "platform/foundation/Log.h"
 #include "tests/capture/detail/RecordingFixture.h"
 
@@ -35,7 +36,7 @@ TEST_F(RecordingSettings, FirstLaunchDefaults) {
   EXPECT_FALSE(m->virtualCameraEnabled()());
   EXPECT_FALSE(m->isInitializing());
   EXPECT_EQ(m->enhancementModel, nullptr);
-  EXPECT_EQ(m->sinkStreamConnector, nullptr);
+  EXPECT_EQ(m->sinkStreamConnector(), nullptr);
   EXPECT_FALSE(m->hasEnhancementTimer());
   EXPECT_FALSE(m->hasDurationTimer());
   // The save folder is taken and tested once.
@@ -255,23 +256,6 @@ TEST_F(RecordingSettings, PlainFieldsOnlyPublish) {
 
 // ---------------------------------------------------------------- pure helpers
 
-TEST(RecordingHelpers, DisplayPathShortensEveryHomeOccurrence) {
-  struct Case {
-    const char* folder;
-    const char* home;
-    const char* display;
-  };
-  const Case cases[] = {
-      {"/home/ada/Movies/cuewright", "/home/ada", "~/Movies/cuewright"},
-      {"/home/ada/backup/home/ada/clips", "/home/ada", "~/backup~/clips"},
-      {"/srv/clips", "/home/ada", "/srv/clips"},
-      {"/home/ada", "/home/ada", "~"},
-      {"/home/adam/clips", "/home/ada", "~m/clips"},  // a plain text replacement
-      {"/srv/clips", "", "/srv/clips"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(RecordingModel::displayPath(c.folder, c.home), c.display) << c.folder;
-}
-
 TEST(RecordingHelpers, FormattedDuration) {
   const std::pair<double, const char*> cases[] = {
       {0, "00:00"},      {9.9, "00:09"},       {59.999, "00:59"}, {60, "01:00"},
@@ -290,10 +274,10 @@ TEST(RecordingHelpers, FileNameInLocalTime) {
   setenv("TZ", "UTC", 1);
   tzset();
   WallTime t = WallTime(std::chrono::seconds(1741356309));  // 2025-03-07 14:05:09 UTC
-  EXPECT_EQ(RecordingModel::recordingFileName(t), "cuewright_2025-03-07_14-05-09.mov");
+  EXPECT_EQ(recordingFileName(t), "cuewright_2025-03-07_14-05-09.mov");
   setenv("TZ", "CET-1", 1);
   tzset();
-  EXPECT_EQ(RecordingModel::recordingFileName(t), "cuewright_2025-03-07_15-05-09.mov");
+  EXPECT_EQ(recordingFileName(t), "cuewright_2025-03-07_15-05-09.mov");
   if (previous)
     setenv("TZ", saved.c_str(), 1);
   else

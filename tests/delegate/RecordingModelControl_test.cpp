@@ -19,7 +19,7 @@ TEST_F(RecordingModelControlTest, LinksTheEnhancementModelAndTheConnector) {
   EXPECT_EQ(recording->enhancementModel, nullptr);
   control.linkServices();
   EXPECT_EQ(recording->enhancementModel, &enhancement);
-  EXPECT_EQ(recording->sinkStreamConnector, &sink);
+  EXPECT_EQ(recording->sinkStreamConnector(), &sink);
 }
 
 TEST_F(RecordingModelControlTest, StreamCallbacksArriveOnTheMainQueue) {

@@ -156,29 +156,77 @@ class FakeCaptureSession final : public CaptureSessionControl {
   std::function<void()> pendingStart_;
 };
 
+// Records the model's calls; the test ends each recording through `callbacks`. The
+// processing-queue face counts what the frame path hands it while `writing` holds.
 class FakeMovieRecorder final : public MovieRecorder {
  public:
   std::vector<std::filesystem::path> armed;
   int finishes = 0;
-  void arm(std::filesystem::path file) override { armed.push_back(std::move(file)); }
+  RecordingCallbacks callbacks;  // of the last arm()
+  bool writing = false;
+  struct Frame {
+    PixelBufferRef frame;
+    int cameraWidth, cameraHeight;
+    HostTime time;
+  };
+  std::vector<Frame> frames;
+  std::vector<AudioSampleBufferRef> audio;
+
+  void arm(std::filesystem::path file, RecordingCallbacks c) override {
+    armed.push_back(std::move(file));
+    callbacks = std::move(c);
+  }
   void finish() override { ++finishes; }
+  bool isWritingFrames() const override { return writing; }
+  void writeVideoFrame(const PixelBufferRef& frame, int w, int h, HostTime time) override {
+    frames.push_back({frame, w, h, time});
+  }
+  void writeAudio(const AudioSampleBufferRef& buffer) override {
+    if (writing) audio.push_back(buffer);
+  }
+  // Ends the last armed recording as the recorder would, on its own thread.
+  void end(RecordingEnd e) {
+    if (callbacks.ended) callbacks.ended(std::move(e));
+  }
 };
 
+// A save folder in memory: the stored choice, the write test's answer, the chooser's answer
+// and the file manager's calls.
 class FakeSaveFolder final : public SaveFolder {
  public:
   std::filesystem::path initial = "/home/ada/Movies/cuewright";
+  std::filesystem::path defaultFolder = "/home/ada/Movies/cuewright";
   std::filesystem::path home = "/home/ada";
   bool writable = true;
+  std::optional<std::filesystem::path> stored;
+  std::optional<std::filesystem::path> choice;  // what the chooser answers; none: cancelled
+  std::vector<bool> chooserAsks;                // needsFolderCreation of each chooser
   std::vector<std::filesystem::path> tested;
-  int prompts = 0;
+  std::vector<std::filesystem::path> opened;
+  std::vector<std::optional<std::filesystem::path>> revealed;
 
   std::filesystem::path initialSaveDirectory() override { return initial; }
+  std::filesystem::path defaultSaveDirectory() const override { return defaultFolder; }
   std::filesystem::path homeFolder() const override { return home; }
+  bool hasStoredChoice() const override { return stored.has_value(); }
+  void storeSaveDirectory(const std::filesystem::path& folder) override {
+    if (folder == defaultFolder)
+      stored.reset();
+    else
+      stored = folder;
+  }
   bool testSaveDirectory(const std::filesystem::path& folder) override {
     tested.push_back(folder);
     return writable;
   }
-  void promptForSaveDirectory() override { ++prompts; }
+  std::optional<std::filesystem::path> chooseSaveDirectory(bool needsFolderCreation) override {
+    chooserAsks.push_back(needsFolderCreation);
+    if (choice) storeSaveDirectory(*choice);
+    return choice;
+  }
+  void openSaveDirectory(const std::filesystem::path& folder) override { opened.push_back(folder); }
+  void revealLastRecording(const std::optional<std::filesystem::path>& file) override { revealed.push_back(file); }
+  [[nodiscard]] int prompts() const { return static_cast<int>(chooserAsks.size()); }
 };
 
 class FakeVirtualCameraChannel final : public VirtualCameraChannel {
