@@ -1,10 +1,12 @@
-// The makers of the settings tabs; the tabs that are not built yet show an empty area.
+// The makers of the settings tabs.
 #include <memory>
 
 #include "app/capture/ExtensionLocation.h"
 #include "app/settings/FontCatalog.h"
+#include "app/settings/RecordingModelFolderActions.h"
 #include "app/settings/qt/PanelTab.h"
 #include "app/settings/qt/PlaybackTab.h"
+#include "app/settings/qt/RecordingTab.h"
 #include "app/settings/qt/RemoteTab.h"
 #include "app/settings/qt/ScriptTab.h"
 #include "app/settings/qt/SettingsTabFactory.h"
@@ -54,6 +56,13 @@ SettingsTabFactory defaultSettingsTabs() {
   });
   tabs.set(NavItem::playback, [](const SettingsTabContext& c) {
     return new PlaybackTab(c.services.model, c.services.recordingModel);
+  });
+  tabs.set(NavItem::recording, [](const SettingsTabContext& c) {
+    auto* actions = new RecordingModelFolderActions(c.services.recordingModel);
+    auto* tab = new RecordingTab(c.services.recordingModel, *actions, tabPlatform().main);
+    // The tab's destructor has run by then: nothing uses the actions any more.
+    QObject::connect(tab, &QObject::destroyed, [actions] { delete actions; });
+    return tab;
   });
   tabs.set(NavItem::shortcuts, [](const SettingsTabContext& c) {
     return new ShortcutsTab(c.services.model, c.services.midiManager, c.windowHidden);
