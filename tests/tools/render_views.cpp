@@ -13,6 +13,7 @@
 #include <QRadialGradient>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +46,7 @@
 #include "tests/fakes/FakeFontLookup.h"
 #include "tests/fakes/FakeScreenProvider.h"
 #include "tests/fakes/HeldValue.h"
+#include "tests/fakes/ScratchFolder.h"
 #include "tests/fakes/FakeClipboard.h"
 #include "tests/fakes/FakeWorkspace.h"
 #include "tests/fakes/TestMainLoop.h"
@@ -430,6 +432,12 @@ int main(int argc, char** argv) {
   ok &= remote(folder, "remote_tab_stopped", "stopped");
   ok &= remote(folder, "remote_tab_ready_two_phones", "ready");
   ok &= remote(folder, "remote_tab_self_test_failed", "error");
+  ok &= settings(folder, "settings_recording", [](test::SettingsRig& rig, ContentView& v) {
+    rig.devices.cameras = {{"usb-1", "Desk Cam"}};
+    rig.devices.microphones = {{"alsa_input.usb", "USB Microphone"}};
+    answerAccess(rig, true);
+    v.navButton(NavItem::recording).click();
+  });
   ok &= recording(folder, "recording_tab_unknown", [](test::SettingsRig&) {});
   ok &= recording(folder, "recording_tab_granted", [](test::SettingsRig& rig) { answerAccess(rig, true); });
   ok &= recording(folder, "recording_tab_denied", [](test::SettingsRig& rig) { answerAccess(rig, false); });
@@ -438,6 +446,20 @@ int main(int argc, char** argv) {
     rig.recordingModel->startRecording();
     rig.settle();
     rig.recordingModel->writerFailed("The disk is full");
+  });
+  ok &= recording(folder, "recording_tab_last_recording", [](test::SettingsRig& rig) {
+    // A finished take moved into a real folder: its name and the button that shows it.
+    static test::ScratchFolder saved("cw-render-saved");
+    answerAccess(rig, true);
+    rig.folder.choice = saved.path();
+    rig.recordingModel->chooseSaveDirectory(false);
+    rig.recordingModel->startRecording();
+    rig.settle();
+    rig.recordingModel->stopRecording();
+    const std::filesystem::path take = rig.recorder.armed.back();
+    std::filesystem::create_directories(take.parent_path());
+    std::ofstream(take) << "movie";
+    rig.recorder.callbacks.ended({RecordingEnd::Kind::finished, take, std::nullopt});
   });
   ok &= virtualCam(folder, "virtualcam_tab_not_installed_video", true, [](test::SettingsRig&) {});
   ok &= virtualCam(folder, "virtualcam_tab_not_installed_placeholder", false, [](test::SettingsRig&) {});
