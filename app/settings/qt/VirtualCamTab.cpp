@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "app/settings/RecordingTabLook.h"
@@ -142,14 +143,18 @@ VirtualCamTab::~VirtualCamTab() {
   videoView_->setPlayer(nullptr);
 }
 
+// A window minimised and restored is not the tab shown again: only the window's own showing
+// and hiding count (as for the window's content).
 void VirtualCamTab::showEvent(QShowEvent* event) {
   TabScrollView::showEvent(event);
+  if (event->spontaneous()) return;
   shown_ = true;
   steps_.appear();
 }
 
 void VirtualCamTab::hideEvent(QHideEvent* event) {
   TabScrollView::hideEvent(event);
+  if (event->spontaneous()) return;
   shown_ = false;
   steps_.disappear();
 }
