@@ -44,6 +44,9 @@ class CameraEnhancementModel final : public ObservableObject {
   [[nodiscard]] const Published<double>& sharpening() const { return sharpening_; }
   [[nodiscard]] const Published<double>& vignette() const { return vignette_; }
   [[nodiscard]] bool isApplyingPreset() const { return isApplyingPreset_; }
+  // Held true around a run of assignments that must neither turn the preset into custom nor
+  // apply the preset they set (the recording panel's reset). Not stored.
+  void setIsApplyingPreset(bool v) { isApplyingPreset_ = v; }
   // The seven values as they are now.
   [[nodiscard]] EnhancementValues values() const;
 

@@ -15,7 +15,7 @@ constexpr std::array<NavItemNames, kNavItemCount> kNavItemNames = {{
     {"Playback", "play.circle"},
     {"Remote", "iphone.radiowaves.left.and.right"},
     {"Virtual Cam", "video.fill"},
-    {"Recording", "video.circle"},
+    {kRecordingTabRawValue, "video.circle"},
     {"Shortcuts", "keyboard"},
     {kUpdatesTabRawValue, "arrow.down.circle"},
 }};

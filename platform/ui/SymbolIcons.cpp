@@ -379,6 +379,51 @@ QPainterPath exclamationmarkTriangleFill() {
   return triangle.subtracted(stroked(bar, 10, Qt::RoundCap)).subtracted(dot);
 }
 
+QPainterPath chevronDown() {
+  QPainterPath line;
+  line.moveTo(18, 34);
+  line.lineTo(50, 66);
+  line.lineTo(82, 34);
+  return stroked(line, 13, Qt::RoundCap, Qt::RoundJoin);
+}
+
+QPainterPath flippedVertically(const QPainterPath& p) { return QTransform(1, 0, 0, -1, 0, kUnit).map(p); }
+
+// A person in front of a dotted frame: the background a camera looks past.
+QPainterPath personAndBackgroundDotted() {
+  QPainterPath frame;
+  frame.addRoundedRect(QRectF(6, 10, 88, 80), 14, 14);
+  QPainterPathStroker dots;
+  dots.setWidth(7);
+  dots.setCapStyle(Qt::RoundCap);
+  dots.setDashPattern({0.01, 2.1});  // in widths: round dots about two widths apart
+  dots.setCurveThreshold(0.05);
+  QPainterPath person;
+  person.addEllipse(QPointF(50, 40), 13, 13);
+  QPainterPath body;
+  body.moveTo(26, 82);
+  body.cubicTo(26, 56, 74, 56, 74, 82);
+  body.closeSubpath();
+  person = person.united(body);
+  // A gap around the person keeps the dots off its outline.
+  const QPainterPath clearance = person.united(stroked(person, 10, Qt::RoundCap, Qt::RoundJoin));
+  return dots.createStroke(frame).simplified().subtracted(clearance).united(person);
+}
+
+// A webcam: a rounded body with its lens, on a short stand with a foot.
+QPainterPath webCamera() {
+  QPainterPath body;
+  body.addRoundedRect(QRectF(12, 8, 76, 62), 31, 31);
+  QPainterPath stand;
+  stand.moveTo(50, 70);
+  stand.lineTo(50, 84);
+  stand.moveTo(30, 90);
+  stand.lineTo(70, 90);
+  QPainterPath lens = ring(QPointF(50, 39), 15, 7);
+  lens.addEllipse(QPointF(50, 39), 4, 4);
+  return stroked(body, 8).united(lens).united(stroked(stand, 8, Qt::RoundCap));
+}
+
 const std::map<std::string_view, QPainterPath>& unitPaths() {
   static const std::map<std::string_view, QPainterPath> paths = [] {
     std::map<std::string_view, QPainterPath> m;
@@ -416,6 +461,10 @@ const std::map<std::string_view, QPainterPath>& unitPaths() {
     m.emplace("text.word.spacing", textWordSpacing());
     m.emplace("pianokey", pianoKey());
     m.emplace("exclamationmark.triangle.fill", exclamationmarkTriangleFill());
+    m.emplace("chevron.down", chevronDown());
+    m.emplace("chevron.up", flippedVertically(chevronDown()));
+    m.emplace("person.and.background.dotted", personAndBackgroundDotted());
+    m.emplace("web.camera", webCamera());
     return m;
   }();
   return paths;

@@ -22,6 +22,15 @@ TEST_F(RecordingModelControlTest, LinksTheEnhancementModelAndTheConnector) {
   EXPECT_EQ(recording->sinkStreamConnector(), &sink);
 }
 
+TEST_F(RecordingModelControlTest, GoingAwayUnlinksTheConnectorThatGoesFirst) {
+  {
+    RecordingModelControl other{*recording, enhancement, sink};
+    other.linkServices();
+    EXPECT_EQ(recording->sinkStreamConnector(), &sink);
+  }
+  EXPECT_EQ(recording->sinkStreamConnector(), nullptr);
+}
+
 TEST_F(RecordingModelControlTest, StreamCallbacksArriveOnTheMainQueue) {
   int started = 0, stopped = 0;
   control.observeExternalStream([&] { ++started; }, [&] { ++stopped; });

@@ -1,5 +1,6 @@
 // FakeMovieWriter: a MovieWriter that records what it is given, for the recording logic.
-// Set `failStartWith` to make startWriting() fail, `ready` to refuse data; finishWriting()
+// Set `failStartWith` to make startWriting() fail (on the maker: every writer's), `ready` to
+// refuse data; finishWriting()
 // keeps the completion for the test to run (runCompletion()), or runs it at once when
 // `completeAtOnce`. FakeMovieWriterMaker hands out writers and keeps a pointer to each.
 //
@@ -124,11 +125,13 @@ class FakeMovieWriterMaker final : public MovieWriterMaker {
     }
     auto w = std::make_unique<FakeMovieWriter>(path);
     w->completeAtOnce = completeAtOnce;
+    w->failStartWith = failStartWith;
     writers.push_back(w.get());
     return w;
   }
 
   std::optional<std::string> failCreateWith;
+  std::optional<std::string> failStartWith;  // each writer's startWriting() fails with it
   bool completeAtOnce = false;
   std::vector<FakeMovieWriter*> writers;  // not owned: valid while the writer lives
 };

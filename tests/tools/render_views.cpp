@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEnterEvent>
 #include <QImage>
 #include <QPainter>
 #include <QRadialGradient>
@@ -18,7 +19,11 @@
 #include <memory>
 #include <string>
 
+#include "app/capture/qt/CompactSlider.h"
+#include "app/capture/qt/EnhancementSection.h"
+#include "app/capture/qt/FullPreviewPanelView.h"
 #include "app/capture/qt/PreviewFrameSource.h"
+#include "app/capture/qt/RecordingPanelView.h"
 #include "app/model/TeleprompterModel.h"
 #include "app/panels/qt/ControlsPanelView.h"
 #include "app/settings/qt/ColorRow.h"
@@ -52,6 +57,7 @@
 #include "tests/fakes/TestMainLoop.h"
 #include "tests/fakes/WebSocketTestClient.h"
 #include "tests/fakes/qt/SettingsRig.h"
+#include "tests/panels/qt/detail/PanelRig.h"
 #include "tests/settings/detail/UpdateFakes.h"
 
 namespace {
@@ -164,6 +170,29 @@ bool controls(const QString& folder, const QString& name, const std::function<vo
   setUp(scene);
   scene.main.runUntilIdle();
   view.sync();
+  return save(view, folder, name);
+}
+
+// The recording panel at the height its state asks for, after `setUp`.
+bool recordingPanel(const QString& folder, const QString& name, const std::function<void(test::PanelRig&)>& setUp,
+                    const std::function<void(RecordingPanelView&)>& touch = {}) {
+  test::PanelRig rig;
+  RecordingPanelView view({*rig.recording, *rig.model, *rig.extensions, *rig.enhancement, rig.main, rig.center, {}},
+                          FlaredPanelShape{12});
+  setUp(rig);
+  rig.settle();
+  view.resize(248, static_cast<int>(recordingPanelViewHeight(view.state())));
+  view.sync();
+  if (touch) touch(view);
+  return save(view, folder, name);
+}
+
+// The full-size preview at 440 x `height`, with the synthetic picture or without a frame.
+bool fullPreview(const QString& folder, const QString& name, int height, bool withFrame) {
+  test::PanelRig rig;
+  if (withFrame) rig.recording->setCurrentFrame(syntheticFrame());
+  FullPreviewPanelView view(*rig.recording, [] {}, 12);
+  view.resize(440, height);
   return save(view, folder, name);
 }
 
@@ -386,6 +415,44 @@ int main(int argc, char** argv) {
     s.model->setScrollMode(ScrollMode::speechTracked);
     s.model->setVadIsListening(true);
   });
+  ok &= recordingPanel(folder, "recording_panel_collapsed", [](test::PanelRig&) {});
+  ok &= recordingPanel(folder, "recording_panel_collapsed_no_folder", [](test::PanelRig& rig) {
+    rig.folder.writable = false;
+    rig.recording->checkSaveDirectory();
+  });
+  ok &= recordingPanel(folder, "recording_panel_recording_75s", [](test::PanelRig& rig) {
+    rig.installExtension();
+    rig.answerAccess(true);
+    rig.model->setEyelineEnabled(true);
+    rig.recording->setVirtualCameraEnabled(true);
+    rig.recording->startRecording();
+    rig.main.advance(secs(75));
+  });
+  ok &= recordingPanel(folder, "recording_panel_expanded_off", [](test::PanelRig& rig) {
+    rig.installExtension();
+    rig.recording->setIsExpanded(true);
+  });
+  ok &= recordingPanel(
+      folder, "recording_panel_expanded_studio",
+      [](test::PanelRig& rig) {
+        rig.installExtension();
+        rig.recording->setIsExpanded(true);
+        rig.enhancement->setPreset(CameraPreset::studio);
+        rig.enhancement->setSaturation(2.4);
+        rig.enhancement->setIsEnabled(true);
+      },
+      [](RecordingPanelView& v) {
+        // The pointer over the contrast slider: its knob grows.
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QCoreApplication::sendEvent(&v.enhancementSection().slider(1).trackAreaWidget(), &enter);
+      });
+  ok &= recordingPanel(folder, "recording_panel_expanded_preview_showing", [](test::PanelRig& rig) {
+    rig.recording->setIsExpanded(true);
+    rig.recording->setIsFullPreviewShowing(true);
+  });
+  ok &= fullPreview(folder, "full_preview_frame", 248, true);
+  ok &= fullPreview(folder, "full_preview_no_frame", 248, false);
+  ok &= fullPreview(folder, "full_preview_frame_square", 440, true);
   ok &= settings(folder, "settings_panel", [](test::SettingsRig&, ContentView&) {});
   ok &= settings(folder, "settings_script", [](test::SettingsRig&, ContentView& v) { v.navButton(NavItem::script).click(); });
   ok &= settings(folder, "settings_script_empty_slot", [](test::SettingsRig&, ContentView& v) {

@@ -40,7 +40,9 @@ TEST(SymbolIcons, EverySymbolTheViewsNameIsOurs) {
                         "checkmark.circle.fill", "circle", "text.word.spacing", "pianokey",
                         "exclamationmark.triangle.fill",
                         // the remote and updates tabs
-                        "iphone", "checkmark", "arrow.down.circle.fill", "exclamationmark.triangle", "doc.on.doc"};
+                        "iphone", "checkmark", "arrow.down.circle.fill", "exclamationmark.triangle", "doc.on.doc",
+                        // the recording panel
+                        "chevron.up", "chevron.down", "person.and.background.dotted", "web.camera"};
   for (const char* name : used) EXPECT_TRUE(hasSymbol(name)) << name;
   EXPECT_EQ(symbolNames().size(), std::size(used));
   EXPECT_FALSE(hasSymbol("Play.fill"));
@@ -92,6 +94,30 @@ TEST(SymbolIcons, TheSwitchShowsWhichWayItIsPressed) {
   EXPECT_FALSE(on.contains(QPointF(50, 65)));
   EXPECT_TRUE(off.contains(QPointF(50, 65)));
   EXPECT_FALSE(off.contains(QPointF(50, 35)));
+}
+
+TEST(SymbolIcons, TheChevronsPointTheWayTheyName) {
+  // "down" has its point at the bottom and its arms at the top; "up" the other way round.
+  const QPainterPath down = symbolPath("chevron.down", QRectF(0, 0, 100, 100));
+  const QPainterPath up = symbolPath("chevron.up", QRectF(0, 0, 100, 100));
+  EXPECT_TRUE(down.contains(QPointF(50, 64)));
+  EXPECT_TRUE(down.contains(QPointF(20, 36)));
+  EXPECT_FALSE(down.contains(QPointF(50, 36)));
+  EXPECT_TRUE(up.contains(QPointF(50, 36)));
+  EXPECT_TRUE(up.contains(QPointF(20, 64)));
+  EXPECT_FALSE(up.contains(QPointF(50, 64)));
+}
+
+TEST(SymbolIcons, TheEyelinePersonStandsClearOfItsDottedBackground) {
+  const QPainterPath p = symbolPath("person.and.background.dotted", QRectF(0, 0, 100, 100));
+  EXPECT_TRUE(p.contains(QPointF(50, 40))) << "the head";
+  EXPECT_TRUE(p.contains(QPointF(50, 75))) << "the shoulders";
+  EXPECT_FALSE(p.contains(QPointF(30, 30))) << "the background is hollow";
+  // The frame is a row of dots: along its top edge both ink and gaps are found.
+  int ink = 0, gaps = 0;
+  for (double x = 24; x <= 76; x += 1) (p.contains(QPointF(x, 10)) ? ink : gaps)++;
+  EXPECT_GT(ink, 5);
+  EXPECT_GT(gaps, 5);
 }
 
 TEST(SymbolIcons, TheTrayScreenIsAnOutlineWithABarAlongItsTop) {

@@ -11,13 +11,13 @@
 
 #include "app/panels/ControlPanelsToggleModel.h"
 #include "platform/foundation/Observable.h"
-#include "platform/ui/PaintedWidget.h"
+#include "platform/ui/PaintedButton.h"
 
 namespace cw {
 
 class TeleprompterModel;
 
-class ControlPanelsToggleButton : public PaintedWidget {
+class ControlPanelsToggleButton : public PaintedButton {
  public:
   explicit ControlPanelsToggleButton(TeleprompterModel& model, QWidget* parent = nullptr);
 
@@ -27,15 +27,12 @@ class ControlPanelsToggleButton : public PaintedWidget {
  protected:
   void hoverChanged(bool hovering) override;
   void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void follow(bool controlPanelsVisible);
 
   TeleprompterModel& model_;
   bool visible_ = true;
-  bool pressed_ = false;
   Cancellable token_;
 };
 

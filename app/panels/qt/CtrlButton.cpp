@@ -1,6 +1,5 @@
 #include "app/panels/qt/CtrlButton.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -24,7 +23,7 @@ void paintSymbolButton(QPainter& painter, const QRectF& rect, const std::string&
   painter.restore();
 }
 
-CtrlButton::CtrlButton(QWidget* parent) : PaintedWidget(parent) {
+CtrlButton::CtrlButton(QWidget* parent) : PaintedButton(parent) {
   setFixedSize(static_cast<int>(kCtrlButtonSize), static_cast<int>(kCtrlButtonSize));
   setHoverCursor(Qt::PointingHandCursor);
 }
@@ -35,7 +34,7 @@ void CtrlButton::setButton(CtrlButtonModel button, std::function<void()> action)
     setToolTip(QString::fromStdString(button_.help));
     update();
   }
-  action_ = std::move(action);
+  setAction(std::move(action));
 }
 
 void CtrlButton::hoverChanged(bool) { update(); }
@@ -44,23 +43,6 @@ void CtrlButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   paintSymbolButton(painter, QRectF(rect()), button_.icon, toQColor(symbolColor()), toQColor(backgroundColor()),
                     kCtrlButtonSymbolSize, kCtrlButtonCornerRadius);
-}
-
-void CtrlButton::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-  pressed_ = true;
-  event->accept();
-}
-
-void CtrlButton::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
-  const bool click = pressed_ && rect().contains(event->position().toPoint());
-  pressed_ = false;
-  event->accept();
-  if (click && action_) {
-    auto action = action_;  // the action may replace this button's action
-    action();
-  }
 }
 
 }  // namespace cw

@@ -13,11 +13,11 @@
 #include <functional>
 
 #include "app/panels/CtrlButtonModel.h"
-#include "platform/ui/PaintedWidget.h"
+#include "platform/ui/PaintedButton.h"
 
 namespace cw {
 
-class CtrlButton : public PaintedWidget {
+class CtrlButton : public PaintedButton {
  public:
   explicit CtrlButton(QWidget* parent = nullptr);
 
@@ -31,13 +31,9 @@ class CtrlButton : public PaintedWidget {
  protected:
   void hoverChanged(bool hovering) override;
   void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   CtrlButtonModel button_;
-  std::function<void()> action_;
-  bool pressed_ = false;
 };
 
 // The symbol square both kinds of panel button draw: a rounded square in `background` and

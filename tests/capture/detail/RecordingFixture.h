@@ -36,10 +36,11 @@ class RecordingFixture : public ::testing::Test {
   FakeVirtualCameraChannel channel;
   FakeSystemObject vcam;  // the connectors here run their connection work on `main`
   bool withVideoProcessor = true;
+  std::filesystem::path temporaryFolder = "/tmp/cw-rec";  // where recordings are written first
 
   std::unique_ptr<RecordingModel> make() {
     return std::make_unique<RecordingModel>(RecordingModel::Services{
-        *prefs, main, processing, wall, devices, access, session, recorder, folder, "/tmp/cw-rec",
+        *prefs, main, processing, wall, devices, access, session, recorder, folder, temporaryFolder,
         withVideoProcessor ? std::make_unique<VideoProcessor>() : nullptr});
   }
 

@@ -51,6 +51,21 @@ struct PanelRig : ShellRig {
   [[nodiscard]] std::unique_ptr<PanelWindow> overlayPanel() {
     return std::make_unique<PanelWindow>(PanelWindow::Kind::overlay, main);
   }
+  // Answers the access questions as a user would: camera, then microphone.
+  void answerAccess(bool granted) {
+    recording->requestCaptureAccess([](bool) {});
+    settle();
+    access.answer(granted);
+    settle();
+    if (granted) access.answer(true);
+    settle();
+  }
+  // The status tool lists the camera extension as registered and enabled.
+  void installExtension() {
+    probe.listExtension("activated enabled");
+    extensions->checkStatus();
+    settle();
+  }
   // Sets both sizes and lets the deliveries arrive.
   void setPanelSize(double width, double height) {
     model->setNotchPanelWidth(width);

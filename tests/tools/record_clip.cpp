@@ -1,0 +1,221 @@
+// record_clip: records one movie through the real recording path: the recording model, the
+// capture session over the camera CUEWRIGHT_CAMERA names (a synthetic camera when it is not
+// set), the frame path and the FFmpeg movie writer, into the private recordings folder and
+// then into FOLDER. Prints one JSON line: the saved file, or the error text the user would see.
+//
+//   record_clip --seconds 3 --out /tmp/clips [--fps 30] [--quality 720p] [--audio speech.wav]
+//   {"saved":"/tmp/clips/cuewright_2025-03-07_14-05-09.mov","error":null,"quitBySignal":false}
+//
+// SIGTERM or SIGINT while it records takes the application's quit path: the recording stops
+// and the file is finished and moved (waiting at most 5 s) before it prints and ends.
+// Exit status: 0 when a file was saved, 1 when none was, 2 for bad arguments.
+#include <pthread.h>
+#include <signal.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/capture/CaptureSessionController.h"
+#include "app/capture/FileSystemSaveFolder.h"
+#include "app/capture/MovieFileRecorder.h"
+#include "app/capture/PrivateRecordingFolder.h"
+#include "app/capture/RecordingModel.h"
+#include "app/capture/SystemCaptureDevices.h"
+#include "app/capture/UserVideosFolder.h"
+#include "app/capture/VideoProcessor.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Preferences.h"
+#include "platform/foundation/SerialQueue.h"
+#include "platform/media/CameraBackendFromEnvironment.h"
+#include "platform/media/CaptureAccessBroker.h"
+#include "platform/media/FfmpegMovieWriter.h"
+#include "platform/media/MediaCaptureSession.h"
+#include "platform/media/PulseAudioMicrophones.h"
+#include "platform/media/SyntheticCameraSetup.h"
+#include "platform/media/WavFileMicrophones.h"
+
+namespace {
+
+using namespace cw;
+
+constexpr auto kQuitWait = std::chrono::seconds(5);  // as the application's quit
+
+// No dialogs here: a folder that cannot be written fails the start with its text.
+class NoFolderPicker final : public FolderPicker {
+ public:
+  std::optional<std::filesystem::path> chooseFolder(const FolderPickerRequest&) override { return std::nullopt; }
+};
+class NoFileBrowser final : public FileBrowser {
+ public:
+  void openFolder(const std::filesystem::path&) override {}
+  void revealFile(const std::filesystem::path&) override {}
+};
+
+struct Arguments {
+  double seconds = 0;
+  std::filesystem::path out;
+  std::optional<double> fps;
+  std::optional<std::string> quality;
+  std::optional<std::string> audio;
+};
+
+std::optional<Arguments> parse(int argc, char** argv) {
+  Arguments a;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) return std::nullopt;
+    const char* value = argv[++i];
+    char* end = nullptr;
+    if (arg == "--seconds") {
+      a.seconds = std::strtod(value, &end);
+      if (!end || *end || !(a.seconds > 0 && a.seconds <= 3600)) return std::nullopt;
+    } else if (arg == "--fps") {
+      a.fps = std::strtod(value, &end);
+      if (!end || *end || !(*a.fps >= 1 && *a.fps <= 240)) return std::nullopt;
+    } else if (arg == "--out") {
+      a.out = std::filesystem::absolute(value);
+    } else if (arg == "--quality") {
+      a.quality = value;
+    } else if (arg == "--audio") {
+      a.audio = value;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (a.seconds <= 0 || a.out.empty()) return std::nullopt;
+  return a;
+}
+
+// The end of the run, as the main queue reports it.
+struct Outcome {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool done = false;
+  nlohmann::json result;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<Arguments> args = parse(argc, argv);
+  if (!args) {
+    std::cerr << "usage: record_clip --seconds S --out FOLDER [--fps N] [--quality ID] [--audio WAV]\n";
+    return 2;
+  }
+  // The signals are waited for on a thread of their own; every other thread keeps them blocked.
+  sigset_t quitSignals;
+  sigemptyset(&quitSignals);
+  sigaddset(&quitSignals, SIGTERM);
+  sigaddset(&quitSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);
+
+  const char* cameraSetting = std::getenv(kCameraEnvironmentVariable);
+  std::unique_ptr<CameraBackend> cameras = makeCameraBackend(cameraSetting ? cameraSetting : "synthetic");
+  std::unique_ptr<MicrophoneBackend> microphones;
+  if (args->audio)
+    microphones = std::make_unique<WavFileMicrophones>(*args->audio);
+  else
+    microphones = std::make_unique<PulseAudioMicrophones>();
+
+  const std::filesystem::path home = userHomeFolder();
+  const std::filesystem::path privateFolder = privateRecordingFolder(std::getenv("XDG_CACHE_HOME"), home);
+  if (std::string why = preparePrivateRecordingFolder(privateFolder); !why.empty()) {
+    std::cout << nlohmann::json{{"saved", nullptr}, {"error", "The recordings folder cannot be used: " + why}}.dump()
+              << std::endl;
+    return 1;
+  }
+
+  auto prefs = Preferences::inMemory();
+  SerialQueue main("com.cuewright.recordClip.main");
+  SerialQueue videoProcessing("com.cuewright.videoProcessing");
+  SerialQueue sessionQueue("com.cuewright.captureSession");
+  SystemWallClock wallClock;
+  SystemCaptureDevices devices(*cameras, *microphones);
+  CaptureAccessBroker access([&] { return cameras->probeAccess(); }, [&] { return microphones->probeAccess(); });
+  MediaCaptureSession mediaSession;
+  CaptureSessionController session({sessionQueue, videoProcessing, mediaSession, *cameras, *microphones});
+  NoFolderPicker picker;
+  NoFileBrowser browser;
+  FileSystemSaveFolder saveFolder({*prefs, picker, browser, home, args->out});
+  FfmpegMovieWriterMaker writers;
+  MovieFileRecorder recorder(videoProcessing, writers);
+  Outcome outcome;
+  bool quitBySignal = false;
+  std::unique_ptr<RecordingModel> model;
+
+  auto report = [&] {
+    nlohmann::json r;
+    const auto& saved = model->lastSavedURL()();
+    r["saved"] = saved ? nlohmann::json(saved->string()) : nlohmann::json(nullptr);
+    const auto& error = model->lastRecordingError()();
+    r["error"] = error ? nlohmann::json(*error) : nlohmann::json(nullptr);
+    r["quitBySignal"] = quitBySignal;
+    std::lock_guard lock(outcome.mutex);
+    if (outcome.done) return;
+    outcome.result = std::move(r);
+    outcome.done = true;
+    outcome.changed.notify_all();
+  };
+  // The quit path: stop, then wait for the file to be finished and moved.
+  auto stop = [&] {
+    model->stopRecording();
+    model->whenRecordingSettled(report);
+  };
+
+  main.post([&] {
+    model = std::make_unique<RecordingModel>(
+        RecordingModel::Services{*prefs, main, videoProcessing, wallClock, devices, access, session, recorder,
+                                 saveFolder, privateFolder, std::make_unique<VideoProcessor>()});
+    session.setSampleSink(model->sampleSink());
+    model->requestCaptureAccess([&](bool granted) {
+      if (!granted) {
+        report();
+        return;
+      }
+      if (args->quality) model->setSelectedQualityID(*args->quality);
+      if (args->fps) model->setTargetFPS(*args->fps);
+      model->startRecording();
+      if (!model->isRecording()()) {
+        report();  // the folder or access refused it: the text says why
+        return;
+      }
+      main.postAfter(durationFromSeconds(args->seconds), stop);
+    });
+  });
+
+  std::thread signals([&] {
+    int signal = 0;
+    if (sigwait(&quitSignals, &signal) != 0) return;
+    main.post([&] {
+      quitBySignal = true;
+      if (model) stop();
+    });
+  });
+  signals.detach();
+
+  nlohmann::json result;
+  {
+    std::unique_lock lock(outcome.mutex);
+    // The recording's length, the camera's start and the quit's own wait bound the run.
+    const auto limit = durationFromSeconds(args->seconds) + std::chrono::seconds(30) + kQuitWait;
+    if (!outcome.changed.wait_for(lock, limit, [&] { return outcome.done; }))
+      outcome.result = {{"saved", nullptr}, {"error", "The recording did not end in time"}};
+    result = outcome.result;
+  }
+  result["quitBySignal"] = quitBySignal;
+  std::cout << result.dump() << std::endl;
+  // The camera stops and the queues run dry before what their work uses goes.
+  session.stop();
+  sessionQueue.sync();
+  videoProcessing.sync();
+  main.post([&] { model.reset(); });
+  main.sync();
+  return result["saved"].is_null() ? 1 : 0;
+}
