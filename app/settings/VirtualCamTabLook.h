@@ -9,7 +9,12 @@
 // Main thread only (the steps); the content choice is pure.
 #pragma once
 
+#include <array>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/foundation/Geometry.h"
 
 namespace cw {
 
@@ -20,6 +25,36 @@ inline constexpr const char* kStatusDisableInSettings = "Disable in System Setti
 
 inline constexpr const char* kVirtualCamTabTitle = "Virtual Cam";
 inline constexpr const char* kVirtualCamTabSubtitle = "Use cuewright as a virtual webcam in Zoom, Teams, and other apps.";
+
+inline constexpr const char* kVirtualCamStatusTitle = "Status";
+inline constexpr const char* kSourceCameraTitle = "Source Camera";
+inline constexpr const char* kInstallExtensionTitle = "Install Camera Extension";
+inline constexpr const char* kReinstallExtensionTitle = "Reinstall Extension";
+inline constexpr const char* kUninstallExtensionTitle = "Uninstall Extension";
+inline constexpr const char* kCheckAgainTitle = "Check again";
+inline constexpr const char* kMoveToApplicationsNote = "The app must be in /Applications to install the extension.";
+// The extension is switched on and off by the user's service manager (or by its registration
+// where none runs); no settings page exists for it here, so the steps say what to do and give
+// the commands, one a line, and no button offers to open a page.
+inline constexpr const char* kApprovalStepsTitle = "Allow the extension to run to finish setup:";
+inline constexpr const char* kApprovalStepsHelp =
+    "In a terminal, switch its user service on (where a user service manager runs), then check again:";
+inline constexpr std::array<const char*, 1> kApprovalStepsCommands = {
+    "systemctl --user enable --now cuewright-camera.socket"};
+inline constexpr const char* kUninstallStepsTitle = "To uninstall, remove the extension yourself:";
+inline constexpr const char* kUninstallStepsHelp =
+    "In a terminal, switch its user service off (where a user service manager runs) and delete its registration, "
+    "then open the settings again:";
+inline constexpr std::array<const char*, 2> kUninstallStepsCommands = {
+    "systemctl --user disable --now cuewright-camera.socket cuewright-camera.service",
+    "rm -r ~/.local/share/cuewright/extensions"};
+// The status as the row shows it: the two that name another system's settings in this
+// system's words; every other status as it is.
+[[nodiscard]] std::string_view shownExtensionStatus(std::string_view extensionStatus);
+// Backquotes mark the file name, shown in code style.
+inline constexpr const char* kInstallVideoMissingTitle = "Couldn't find `install.mp4` in the installed data folder.";
+inline constexpr const char* kInstallVideoMissingHelp =
+    "Install `install.mp4` into the data folder `share/cuewright` (`cmake --install` puts it there) to show it here.";
 
 enum class VirtualCamContent {
   uninstallSteps,         // installed, the status asks to disable it first: source camera, uninstall steps
@@ -35,6 +70,30 @@ enum class VirtualCamContent {
 [[nodiscard]] constexpr bool showsSourceCamera(VirtualCamContent c) {
   return c == VirtualCamContent::uninstallSteps || c == VirtualCamContent::reinstallAndUninstall;
 }
+
+// The status dot: green once the extension counts as installed.
+enum class VirtualCamDot { green, orange };
+[[nodiscard]] constexpr VirtualCamDot virtualCamDot(bool isInstalled) {
+  return isInstalled ? VirtualCamDot::green : VirtualCamDot::orange;
+}
+// The installation video's section shows only while the extension is not installed.
+[[nodiscard]] constexpr bool showsInstallVideo(bool isInstalled) { return !isInstalled; }
+
+// The installation video: as wide as its section, this high, its corners rounded.
+inline constexpr double kInstallVideoHeight = 230;       // points
+inline constexpr double kInstallVideoCornerRadius = 8;  // points
+// Where a picture of `picture` goes in `area`: as large as fits with its aspect ratio kept,
+// centred. Empty for an empty picture or area.
+[[nodiscard]] Rect aspectFitRect(Size picture, Rect area);
+
+// A text cut at its backquotes: the parts between a pair are code; the quotes go. An unpaired
+// backquote stays as it is.
+struct TextSpan {
+  std::string text;
+  bool code = false;
+  friend bool operator==(const TextSpan&, const TextSpan&) = default;
+};
+[[nodiscard]] std::vector<TextSpan> codeSpans(std::string_view text);
 
 // What the steps read and call.
 class VirtualCamTabServices {

@@ -12,7 +12,7 @@ using std::chrono::milliseconds;
 
 const MonoTime kStart{std::chrono::hours(1000)};
 
-struct Recorder {
+struct RunLog {
   std::vector<std::string> ran;
   std::shared_ptr<WorkItem> item(std::string name) {
     return std::make_shared<WorkItem>([this, name] { ran.push_back(name); });
@@ -25,7 +25,7 @@ void drain(TimedWorkHeap& heap, MonoTime limit) {
 
 TEST(TimedWorkHeap, EarliestFirstThenInTheOrderPushed) {
   TimedWorkHeap heap;
-  Recorder r;
+  RunLog r;
   heap.push(r.item("30ms"), kStart, milliseconds(30));
   heap.push(r.item("10ms a"), kStart, milliseconds(10));
   heap.push(r.item("zero"), kStart, Duration::zero());
@@ -39,7 +39,7 @@ TEST(TimedWorkHeap, EarliestFirstThenInTheOrderPushed) {
 
 TEST(TimedWorkHeap, TakesOutOnlyWhatIsDueByTheLimit) {
   TimedWorkHeap heap;
-  Recorder r;
+  RunLog r;
   EXPECT_EQ(heap.nextDue(), std::nullopt);
   EXPECT_EQ(heap.popDue(MonoTime::max()), std::nullopt);
   heap.push(r.item("a"), kStart, milliseconds(10));
@@ -55,7 +55,7 @@ TEST(TimedWorkHeap, TakesOutOnlyWhatIsDueByTheLimit) {
 
 TEST(TimedWorkHeap, PushTellsWhetherTheItemIsNowTheEarliest) {
   TimedWorkHeap heap;
-  Recorder r;
+  RunLog r;
   EXPECT_TRUE(heap.push(r.item("first"), kStart, milliseconds(20)));
   EXPECT_FALSE(heap.push(r.item("later"), kStart, milliseconds(30)));
   EXPECT_FALSE(heap.push(r.item("same time"), kStart, milliseconds(20))) << "pushed after an equal one";
@@ -64,7 +64,7 @@ TEST(TimedWorkHeap, PushTellsWhetherTheItemIsNowTheEarliest) {
 
 TEST(TimedWorkHeap, AFarOffDelaySaturatesAtTheClocksEnd) {
   TimedWorkHeap heap;
-  Recorder r;
+  RunLog r;
   heap.push(r.item("far"), kStart, Duration::max());
   EXPECT_EQ(heap.nextDue(), MonoTime::max());
   EXPECT_EQ(heap.popDue(kStart + std::chrono::hours(24 * 365)), std::nullopt);

@@ -6,22 +6,10 @@
 #include <fstream>
 
 #include "platform/media/V4l2CameraBackend.h"
+#include "tests/fakes/ScratchFolder.h"
 
 namespace cw::test {
 namespace {
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    char tmpl[] = "/tmp/cw-v4l2-XXXXXX";
-    path_ = ::mkdtemp(tmpl);
-  }
-  ~ScratchFolder() { std::filesystem::remove_all(path_); }
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 TEST(V4l2CameraBackend, NodesInNumberOrderAndNothingElse) {
   ScratchFolder dev;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,68 @@ TEST(VirtualCamTabLook, ContentTable) {
   EXPECT_TRUE(showsSourceCamera(C::uninstallSteps));
   EXPECT_TRUE(showsSourceCamera(C::reinstallAndUninstall));
   EXPECT_FALSE(showsSourceCamera(C::install));
+}
+
+TEST(VirtualCamTabLook, DotAndVideoSectionFollowTheInstalledFlag) {
+  EXPECT_EQ(virtualCamDot(true), VirtualCamDot::green);
+  EXPECT_EQ(virtualCamDot(false), VirtualCamDot::orange);
+  EXPECT_TRUE(showsInstallVideo(false));
+  EXPECT_FALSE(showsInstallVideo(true));
+}
+
+TEST(VirtualCamTabLook, StatusesNamingAnotherSystemsSettingsAreShownInOurWords) {
+  const std::pair<const char*, const char*> cases[] = {
+      {kStatusEnableInSettings, "Enable the extension"},
+      {kStatusDisableInSettings, "Remove the extension yourself"},
+      {kStatusMoveToApplications, kStatusMoveToApplications},
+      {"Not Installed", "Not Installed"},
+      {"Restart video apps to use", "Restart video apps to use"},
+      {"Error: validation failed", "Error: validation failed"},
+      {"", ""},
+  };
+  for (const auto& [status, shown] : cases) EXPECT_EQ(shownExtensionStatus(status), shown) << status;
+}
+
+TEST(VirtualCamTabLook, BackquotedPartsAreCode) {
+  using S = std::vector<TextSpan>;
+  struct Case {
+    const char* text;
+    S spans;
+  };
+  const Case cases[] = {
+      {"plain", S{{"plain", false}}},
+      {"Couldn't find `install.mp4` here.", S{{"Couldn't find ", false}, {"install.mp4", true}, {" here.", false}}},
+      {"`a``b`", S{{"ab", true}}},
+      {"`a` and `b`", S{{"a", true}, {" and ", false}, {"b", true}}},
+      {"one ` alone", S{{"one ` alone", false}}},
+      {"``", S{}},
+      {"", S{}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(codeSpans(c.text), c.spans) << c.text;
+  for (const TextSpan& s : codeSpans(kInstallVideoMissingHelp)) EXPECT_EQ(s.text.find('`'), std::string::npos);
+}
+
+TEST(VirtualCamTabLook, ThePictureFitsInsideItsAreaCentred) {
+  struct Case {
+    Size picture;
+    Rect area, expected;
+  };
+  const Case cases[] = {
+      {{640, 260}, {0, 0, 640, 260}, {0, 0, 640, 260}},
+      {{640, 260}, {0, 0, 1280, 260}, {320, 0, 640, 260}},     // wider area: bars left and right
+      {{640, 260}, {10, 20, 320, 260}, {10, 85, 320, 130}},    // taller area: bars above and below
+      {{100, 100}, {0, 0, 567, 230}, {168.5, 0, 230, 230}},
+      {{0, 260}, {0, 0, 567, 230}, {0, 0, 0, 0}},
+      {{640, 260}, {5, 5, 0, 230}, {5, 5, 0, 0}},
+      {{std::nan(""), 1}, {0, 0, 10, 10}, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const Rect r = aspectFitRect(c.picture, c.area);
+    EXPECT_NEAR(r.x, c.expected.x, 1e-9);
+    EXPECT_NEAR(r.y, c.expected.y, 1e-9);
+    EXPECT_NEAR(r.width, c.expected.width, 1e-9);
+    EXPECT_NEAR(r.height, c.expected.height, 1e-9);
+  }
 }
 
 // Logs every call; checkStatus may install the extension, as a real check can.

@@ -7,12 +7,14 @@
 // fontconfig offers on this machine.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QImage>
 #include <QPainter>
 #include <QRadialGradient>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,14 +39,19 @@
 #include "app/settings/qt/TabHeader.h"
 #include "app/settings/qt/ToggleRow.h"
 #include "app/settings/qt/UpdatesTab.h"
+#include "app/settings/qt/VirtualCamTab.h"
 #include "app/teleprompter/qt/NotchTeleprompterView.h"
 #include "app/teleprompter/qt/TeleprompterPanelView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Preferences.h"
+#include "platform/foundation/DataFolderLocator.h"
 #include "platform/foundation/VirtualScheduler.h"
+#include "platform/media/LoopingVideoPlayer.h"
+#include "platform/ui/QtMainQueue.h"
 #include "tests/fakes/FakeFontLookup.h"
 #include "tests/fakes/FakeScreenProvider.h"
 #include "tests/fakes/HeldValue.h"
+#include "tests/fakes/ScratchFolder.h"
 #include "tests/fakes/FakeClipboard.h"
 #include "tests/fakes/FakeWorkspace.h"
 #include "tests/fakes/TestMainLoop.h"
@@ -292,6 +299,37 @@ void answerAccess(test::SettingsRig& rig, bool granted) {
   rig.settle();
 }
 
+// The virtual camera tab, shown, after `setUp`; with `video`, the installation video from the build
+// tree's data folder, shown at its picture `frame`, else its placeholder.
+bool virtualCam(const QString& folder, const QString& name, bool video, const std::function<void(test::SettingsRig&)>& setUp,
+                int frame = 16) {
+  test::SettingsRig rig;
+  rig.devices.cameras = {{"usb-1", "Desk Cam"}, {"cw", "cuewright Camera"}};
+  QtMainQueue main;
+  const DataFolderLocator data(video ? std::filesystem::path(CW_DATA_DIR) : std::filesystem::path("/nonexistent"));
+  LoopingVideoPlayer* player = nullptr;
+  VirtualCamTab view(*rig.extensionManager, *rig.recordingModel, rig.main, data,
+                     [&](const std::filesystem::path& file) -> std::unique_ptr<VideoPlayer> {
+                       auto p = LoopingVideoPlayer::open(file, main);
+                       player = p.get();
+                       return p;
+                     });
+  answerAccess(rig, true);
+  view.resize(631, 560);
+  view.show();
+  rig.settle();
+  // After the appearance's own check, as a user's presses and the system's answers come.
+  setUp(rig);
+  rig.settle();
+  QElapsedTimer timer;
+  timer.start();
+  while (player && player->currentIndex() < frame && timer.elapsed() < 5000)
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  if (player) player->pause();
+  QApplication::processEvents();
+  return tab(view, folder, name);
+}
+
 // Every row of the kit in one tab stack, for a look at their spacing.
 bool rowKit(const QString& folder, const QString& name) {
   test::HeldValue<double> opacity(0.75), speed(20), fade(0.4);
@@ -461,9 +499,56 @@ int main(int argc, char** argv) {
   ok &= remote(folder, "remote_tab_stopped", "stopped");
   ok &= remote(folder, "remote_tab_ready_two_phones", "ready");
   ok &= remote(folder, "remote_tab_self_test_failed", "error");
+  ok &= settings(folder, "settings_recording", [](test::SettingsRig& rig, ContentView& v) {
+    rig.devices.cameras = {{"usb-1", "Desk Cam"}};
+    rig.devices.microphones = {{"alsa_input.usb", "USB Microphone"}};
+    answerAccess(rig, true);
+    v.navButton(NavItem::recording).click();
+  });
   ok &= recording(folder, "recording_tab_unknown", [](test::SettingsRig&) {});
   ok &= recording(folder, "recording_tab_granted", [](test::SettingsRig& rig) { answerAccess(rig, true); });
   ok &= recording(folder, "recording_tab_denied", [](test::SettingsRig& rig) { answerAccess(rig, false); });
+  ok &= recording(folder, "recording_tab_recording_error", [](test::SettingsRig& rig) {
+    answerAccess(rig, true);
+    rig.recordingModel->startRecording();
+    rig.settle();
+    rig.recordingModel->writerFailed("The disk is full");
+  });
+  ok &= recording(folder, "recording_tab_last_recording", [](test::SettingsRig& rig) {
+    // A finished take moved into a real folder: its name and the button that shows it.
+    static test::ScratchFolder saved("cw-render-saved");
+    answerAccess(rig, true);
+    rig.folder.choice = saved.path();
+    rig.recordingModel->chooseSaveDirectory(false);
+    rig.recordingModel->startRecording();
+    rig.settle();
+    rig.recordingModel->stopRecording();
+    const std::filesystem::path take = rig.recorder.armed.back();
+    std::filesystem::create_directories(take.parent_path());
+    std::ofstream(take) << "movie";
+    rig.recorder.callbacks.ended({RecordingEnd::Kind::finished, take, std::nullopt});
+  });
+  ok &= virtualCam(folder, "virtualcam_tab_not_installed_video", true, [](test::SettingsRig&) {});
+  ok &= virtualCam(folder, "virtualcam_tab_not_installed_placeholder", false, [](test::SettingsRig&) {});
+  ok &= virtualCam(folder, "virtualcam_tab_move_note", false, [](test::SettingsRig& rig) {
+    rig.extensionManager->activate();
+    rig.requests.fail({kExtensionRequestErrorDomain, kExtensionErrorUnsupportedParentLocation, "location"});
+  });
+  ok &= virtualCam(folder, "virtualcam_tab_approval_steps", true, [](test::SettingsRig& rig) {
+    rig.extensionManager->activate();
+    rig.requests.needsApproval();
+  }, 35);
+  ok &= virtualCam(folder, "virtualcam_tab_installed", true, [](test::SettingsRig& rig) {
+    rig.probe.listExtension("activated enabled");
+    rig.extensionManager->checkStatus();
+  });
+  ok &= virtualCam(folder, "virtualcam_tab_uninstall_steps", true, [](test::SettingsRig& rig) {
+    rig.probe.listExtension("activated enabled");
+    rig.extensionManager->checkStatus();
+    rig.settle();
+    rig.extensionManager->deactivate();
+    rig.requests.fail({"systemd", 1, "systemctl --user disable --now cuewright-camera.socket: refused"});
+  });
   ok &= settings(folder, "settings_updates", [](test::SettingsRig&, ContentView& v) { v.navButton(NavItem::updates).click(); });
   ok &= updates(folder, "updates_tab_checking", [](UpdateChecker& c, test::FakeHttpsClient&, VirtualScheduler&, UpdatesTab&) {
     c.checkForUpdates();

@@ -1,15 +1,22 @@
-// The makers of the settings tabs; the tabs that are not built yet show an empty area.
+// The makers of the settings tabs.
 #include <memory>
 
+#include "app/capture/ExtensionLocation.h"
 #include "app/settings/FontCatalog.h"
+#include "app/settings/RecordingModelFolderActions.h"
 #include "app/settings/qt/PanelTab.h"
 #include "app/settings/qt/PlaybackTab.h"
+#include "app/settings/qt/RecordingTab.h"
 #include "app/settings/qt/RemoteTab.h"
 #include "app/settings/qt/ScriptTab.h"
 #include "app/settings/qt/SettingsTabFactory.h"
 #include "app/settings/qt/ShortcutsTab.h"
 #include "app/settings/qt/TextTab.h"
 #include "app/settings/qt/UpdatesTab.h"
+#include "app/settings/qt/VirtualCamTab.h"
+#include "platform/foundation/DataFolderLocator.h"
+#include "platform/foundation/Log.h"
+#include "platform/media/LoopingVideoPlayer.h"
 #include "platform/ui/QtClipboard.h"
 #include "platform/ui/QtMainQueue.h"
 #include "platform/ui/QtWorkspace.h"
@@ -23,6 +30,7 @@ struct TabPlatform {
   QtClipboard clipboard;
   QtWorkspace workspace;
   QtMainQueue main;
+  DataFolderLocator data{DataFolderLocator::besideExecutable(currentExecutable())};
 };
 
 TabPlatform& tabPlatform() {
@@ -49,11 +57,32 @@ SettingsTabFactory defaultSettingsTabs() {
   tabs.set(NavItem::playback, [](const SettingsTabContext& c) {
     return new PlaybackTab(c.services.model, c.services.recordingModel);
   });
+  tabs.set(NavItem::recording, [](const SettingsTabContext& c) {
+    auto* actions = new RecordingModelFolderActions(c.services.recordingModel);
+    auto* tab = new RecordingTab(c.services.recordingModel, *actions, tabPlatform().main);
+    // The tab's destructor has run by then: nothing uses the actions any more.
+    QObject::connect(tab, &QObject::destroyed, [actions] { delete actions; });
+    return tab;
+  });
   tabs.set(NavItem::shortcuts, [](const SettingsTabContext& c) {
     return new ShortcutsTab(c.services.model, c.services.midiManager, c.windowHidden);
   });
   tabs.set(NavItem::remote, [](const SettingsTabContext& c) {
     return new RemoteTab(c.services.remoteServer, tabPlatform().clipboard);
+  });
+  tabs.set(NavItem::virtualCam, [](const SettingsTabContext& c) {
+    TabPlatform& p = tabPlatform();
+    Scheduler& main = p.main;
+    return new VirtualCamTab(c.services.extensionManager, c.services.recordingModel, main, p.data,
+                             [&main](const std::filesystem::path& file) -> std::unique_ptr<VideoPlayer> {
+                               std::string why;
+                               auto player = LoopingVideoPlayer::open(file, main, &why);
+                               if (!player) {
+                                 static const Logger log(kAppLogSubsystem, "VirtualCamTab");
+                                 log.error("Cannot play the installation video: " + why);
+                               }
+                               return player;
+                             });
   });
   tabs.set(NavItem::updates, [](const SettingsTabContext& c) {
     TabPlatform& p = tabPlatform();

@@ -11,7 +11,9 @@
 #include "app/control/ShortcutCapture.h"
 #include "app/delegate/qt/SettingsWindowController.h"
 #include "app/panels/PanelNotifications.h"
+#include "app/settings/qt/RecordingTab.h"
 #include "app/settings/qt/ScriptTab.h"
+#include "app/settings/qt/VirtualCamTab.h"
 #include "tests/fakes/qt/SettingsRig.h"
 #include "tests/fakes/qt/ShellRig.h"
 
@@ -97,15 +99,19 @@ TEST(ContentView, AScriptTabStartsOnSlotOneEachTimeItIsShown) {
   EXPECT_TRUE(tab->slotButton(0).isSelected());
 }
 
-TEST(ContentView, TabsNotBuiltYetShowAnEmptyArea) {
+TEST(ContentView, EveryTabHasItsView) {
   SettingsRig rig;
   ContentView view(rig.services());
   for (NavItem item : kAllNavItems) {
-    if (defaultSettingsTabs().has(item)) continue;
+    ASSERT_TRUE(defaultSettingsTabs().has(item)) << rawValue(item);
     rig.notifications.post(kNavigateToTabNotification, std::string(rawValue(item)));
     ASSERT_NE(view.currentTab(), nullptr);
-    EXPECT_TRUE(view.currentTab()->children().isEmpty()) << rawValue(item);
+    EXPECT_FALSE(view.currentTab()->children().isEmpty()) << rawValue(item);
   }
+  rig.notifications.post(kNavigateToTabNotification, std::string("Recording"));
+  EXPECT_NE(dynamic_cast<RecordingTab*>(view.currentTab()), nullptr);
+  rig.notifications.post(kNavigateToTabNotification, std::string("Virtual Cam"));
+  EXPECT_NE(dynamic_cast<VirtualCamTab*>(view.currentTab()), nullptr);
 }
 
 TEST(ContentView, TheVirtualCamRowIsDimmedWhileTheExtensionIsMissingAndStillSelectable) {

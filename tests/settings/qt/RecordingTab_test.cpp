@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "app/settings/RecordingTabLook.h"
+#include "app/panels/PanelNotifications.h"
+#include "app/settings/qt/ContentView.h"
+#include "tests/fakes/ScratchFolder.h"
 #include "tests/fakes/qt/SettingsRig.h"
 
 namespace cw::test {
@@ -100,6 +103,30 @@ TEST_F(RecordingTabTest, TheFolderButtonsAndTheLastRecordingLine) {
   EXPECT_EQ(tab.lastRecordingText()->text(), "None yet");
   EXPECT_TRUE(tab.showRecordingButton()->isHidden());
   EXPECT_EQ(tab.folderText()->text().toStdString(), rig.recordingModel->saveDirectoryDisplay()());
+}
+
+// The window's own recording tab: its buttons reach the recording model's save folder.
+TEST(RecordingTabInTheWindow, TheFolderButtonsReachTheRecordingModel) {
+  SettingsRig rig;
+  ScratchFolder scratch("cw-rec-tab");
+  ContentView view(rig.services());
+  rig.notifications.post(kNavigateToTabNotification, std::string("Recording"));
+  auto* tab = dynamic_cast<RecordingTab*>(view.currentTab());
+  ASSERT_NE(tab, nullptr);
+
+  rig.folder.choice = scratch.path();
+  tab->chooseButton()->click();
+  EXPECT_EQ(rig.folder.chooserAsks, std::vector<bool>{false}) << "at the current folder, never asking to create one";
+  EXPECT_EQ(rig.recordingModel->saveDirectoryURL()(), scratch.path());
+  QCoreApplication::processEvents();  // the window's tabs redraw on the application's main queue
+  EXPECT_EQ(tab->folderText()->text().toStdString(), scratch.path().string());
+
+  tab->openButton()->click();
+  EXPECT_EQ(rig.folder.opened, std::vector<std::filesystem::path>{scratch.path()});
+  tab->resetButton()->click();
+  EXPECT_EQ(rig.recordingModel->saveDirectoryURL()(), rig.folder.defaultFolder);
+  tab->showRecordingButton()->click();
+  EXPECT_EQ(rig.folder.revealed.size(), 1u);
 }
 
 TEST(MiddleElidedLabel, ALongPathKeepsItsEndsOnOneLine) {
