@@ -49,9 +49,12 @@ class RecordClip : public ::testing::Test {
       if (s.value("codec_type", "") == type) return &s;
     return nullptr;
   }
-  static bool decodesCleanly(const fs::path& file) {
-    const ToolResult r = runTool({"ffmpeg", "-v", "error", "-i", file, "-f", "null", "-"});
-    return r.status == 0 && r.err.empty();
+  // What ffmpeg reports decoding the whole file; empty when clean. The frames keep the camera's
+  // own times (a loaded machine delivers them unevenly): no output rate or time base is forced
+  // on them, where two close frames would fall on one tick.
+  static std::string decodingErrors(const fs::path& file) {
+    const ToolResult r = runTool({"ffmpeg", "-v", "error", "-i", file, "-fps_mode", "passthrough", "-enc_time_base", "-1", "-f", "null", "-"});
+    return r.status == 0 ? r.err : "ffmpeg failed: " + r.err;
   }
 };
 
@@ -80,7 +83,7 @@ TEST_F(RecordClip, ASyntheticCameraAndAWavMicrophoneGiveAMovieInTheSaveFolder) {
   const double seconds = std::stod(info["format"].value("duration", std::string("0")));
   EXPECT_GT(seconds, 1.2);
   EXPECT_LT(seconds, 2.5);
-  EXPECT_TRUE(decodesCleanly(saved));
+  EXPECT_EQ(decodingErrors(saved), "");
 }
 
 TEST_F(RecordClip, SigtermWhileRecordingStopsAndSavesAFinishedMovie) {
@@ -97,7 +100,7 @@ TEST_F(RecordClip, SigtermWhileRecordingStopsAndSavesAFinishedMovie) {
   ASSERT_TRUE(video);
   EXPECT_EQ((*video)["width"], 640);
   EXPECT_GT(std::stod(info["format"].value("duration", std::string("0"))), 1.0);
-  EXPECT_TRUE(decodesCleanly(saved)) << "a finished file, its index written";
+  EXPECT_EQ(decodingErrors(saved), "") << "a finished file, its index written";
 }
 
 }  // namespace

@@ -95,9 +95,12 @@ std::vector<std::string> codecs(const fs::path& file) {
   return out;
 }
 
-bool decodesCleanly(const fs::path& file) {
-  const ToolResult r = cw::test::runTool(std::vector<std::string>{"ffmpeg", "-v", "error", "-i", file, "-f", "null", "-"});
-  return r.status == 0 && r.err.empty();
+// What ffmpeg reports decoding the whole file; empty when clean. The frames keep the camera's
+// own times (a loaded machine delivers them unevenly): no output rate or time base is forced on
+// them, where two close frames would fall on one tick.
+std::string decodingErrors(const fs::path& file) {
+  const ToolResult r = cw::test::runTool(std::vector<std::string>{"ffmpeg", "-v", "error", "-i", file, "-fps_mode", "passthrough", "-enc_time_base", "-1", "-f", "null", "-"});
+  return r.status == 0 ? r.err : "ffmpeg failed: " + r.err;
 }
 
 TEST(CuewrightCameraX11, DISABLED_TheEyelineShowsTheCameraAndTheRecordButtonRecordsIntoVideos) {
@@ -142,7 +145,7 @@ TEST(CuewrightCameraX11, DISABLED_TheEyelineShowsTheCameraAndTheRecordButtonReco
   saved = movies(videos);
   ASSERT_EQ(saved.size(), 2u) << app.output();
   EXPECT_EQ(codecs(saved[1]), (std::vector<std::string>{"h264", "aac"})) << saved[1];
-  EXPECT_TRUE(decodesCleanly(saved[1])) << "finished: its index is written";
+  EXPECT_EQ(decodingErrors(saved[1]), "") << "finished: its index is written";
 }
 
 TEST(CuewrightCameraX11, DISABLED_TheVirtualCameraFromThePanelFeedsAReaderAndTheCameraClosesWhenItLeaves) {
