@@ -114,8 +114,10 @@ TEST_F(TeleprompterRemoteServerCommandsTest, EveryCommandChangesTheModelAndAStat
     const json state = nextState(*phone);
     ASSERT_TRUE(state.is_object());
     c.check(state);
-    main.runFor(milliseconds(60));  // the debounced push that follows the change
-    while (phone->poll()) {
+    // The debounced push that follows the change, however late a busy machine sends it: the
+    // phone is drained until it has been quiet for a while.
+    main.runFor(milliseconds(60));
+    while (main.runUntil([&] { return phone->poll().has_value(); }, milliseconds(150))) {
     }
   }
 }
