@@ -34,6 +34,11 @@ struct PanelRows {
 [[nodiscard]] PanelRows panelRows(const PanelRowInputs& in);
 
 inline constexpr const char* kAutoDisplayLabel = "Auto (Main Display)";
+// Under the eyeline sliders while camera access is denied. No per-application consent exists
+// here: access fails when the camera cannot be opened.
+inline constexpr const char* kEyelineCameraDeniedWarning =
+    "Camera access denied. Make sure your user may open the camera (for example, is in the \u201cvideo\u201d "
+    "group), then start cuewright again.";
 
 struct DisplayChoice {
   std::string label;

@@ -103,9 +103,8 @@ PanelTab::PanelTab(TeleprompterModel& model, RecordingModel& recordingModel, QWi
   warningLayout->setContentsMargins(0, 4, 0, 4);
   warningLayout->setSpacing(6);
   warningLayout->addWidget(new SymbolView("exclamationmark.triangle.fill", 11, settingsColor(SettingsColor::caution, *this)));
-  auto* warningText = plainLabel(
-      QString::fromUtf8("Camera access denied. Grant access in System Settings \u2192 Privacy & Security \u2192 Camera."),
-      settingsFont(11), SettingsColor::secondaryText);
+  auto* warningText = plainLabel(QString::fromUtf8(kEyelineCameraDeniedWarning), settingsFont(11),
+                                 SettingsColor::secondaryText);
   warningText->setWordWrap(true);
   warningLayout->addWidget(warningText, 1);
   extras->addWidget(warning_);
