@@ -198,7 +198,14 @@ class SocketConnection final : public ProviderConnection, public std::enable_sha
     return Status::ok;
   }
 
-  void handle(Message m, UniqueFd fd) {
+  // A frame for its stream's handler, called once the connection is no longer held.
+  struct Delivery {
+    FrameHandler handler;
+    FrameDescription description;
+    PixelBufferRef buffer;
+  };
+
+  void handle(Message m, UniqueFd fd, std::vector<Delivery>& deliveries) {
     switch (m.type) {
       case MessageType::frame: {
         FrameHandler handler;
@@ -209,7 +216,7 @@ class SocketConnection final : public ProviderConnection, public std::enable_sha
         }
         if (!handler) return;
         MappedFrame mapped = mapFrame(m.frame, std::move(fd), {});
-        if (mapped.buffer) handler(m.frame, mapped.buffer);
+        if (mapped.buffer) deliveries.push_back({std::move(handler), m.frame, std::move(mapped.buffer)});
         return;
       }
       case MessageType::consume: {
@@ -241,36 +248,46 @@ class SocketConnection final : public ProviderConnection, public std::enable_sha
         break;
       }
       if (fds[1].revents) break;
-      auto self = weak.lock();
-      if (!self) return;
       bool ended = false;
-      for (int i = 0; i < 64; ++i) {
-        Packet packet;
-        const ReceiveResult r = receivePacket(fd, packet, WireLimits{}.maxPacketBytes);
-        if (r == ReceiveResult::wouldBlock) break;
-        if (r != ReceiveResult::packet) {
-          ended = true;
-          break;
+      std::vector<Delivery> deliveries;
+      {
+        auto self = weak.lock();
+        if (!self) return;
+        for (int i = 0; i < 64; ++i) {
+          Packet packet;
+          const ReceiveResult r = receivePacket(fd, packet, WireLimits{}.maxPacketBytes);
+          if (r == ReceiveResult::wouldBlock) break;
+          if (r != ReceiveResult::packet) {
+            ended = true;
+            break;
+          }
+          if (packet.malformed) continue;
+          DecodeResult d = decodeMessage(packet.bytes);
+          if (d.message) self->handle(std::move(*d.message), std::move(packet.fd), deliveries);
         }
-        if (packet.malformed) continue;
-        DecodeResult d = decodeMessage(packet.bytes);
-        if (d.message) self->handle(std::move(*d.message), std::move(packet.fd));
+      }
+      // Handlers run without holding the connection: an owner that lets it go then waits in
+      // its destructor for a handler already running, and none starts once it has gone, so a
+      // handler never runs on after what it refers to.
+      for (const Delivery& d : deliveries) {
+        if (weak.expired()) return;
+        d.handler(d.description, d.buffer);
       }
       if (ended || (fds[0].revents & (POLLHUP | POLLERR))) break;
     }
-    if (auto self = weak.lock()) self->ended();
+    std::function<void()> onClosed;
+    if (auto self = weak.lock()) onClosed = self->ended();
+    if (onClosed && !weak.expired()) onClosed();
   }
 
-  void ended() {
-    std::function<void()> onClosed;
-    {
-      std::lock_guard lock(mutex_);
-      alive_.store(false);
-      answered_.notify_all();
-      onClosed = std::move(onClosed_);
-      frameHandlers_.clear();
-    }
-    if (onClosed) onClosed();
+  // Marks the connection ended and returns the closed callback, for the caller to run once it
+  // no longer holds the connection.
+  [[nodiscard]] std::function<void()> ended() {
+    std::lock_guard lock(mutex_);
+    alive_.store(false);
+    answered_.notify_all();
+    frameHandlers_.clear();
+    return std::move(onClosed_);
   }
 
   UniqueFd fd_;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -155,6 +156,40 @@ TEST_F(ServedExtension, TheApplicationsBufferReachesTheReaderAsTheSameMemoryFile
   ::fstat(frame->memfd(), &a);
   ::fstat(got.back()->memfd(), &b);
   EXPECT_EQ(a.st_ino, b.st_ino) << "no pixel copy on the way";
+}
+
+TEST_F(ServedExtension, AReaderLetGoWhileItsHandlerRunsGetsNoFrameAfterward) {
+  // Ticks go out the whole time; the handler holds each frame a while.
+  std::atomic<bool> ticking{true};
+  auto reader = connect();
+  const DeviceDescription d = device(*reader);
+  struct Seen {
+    std::atomic<int> frames{0};
+    std::atomic<bool> inHandler{false};
+  };
+  auto seen = std::make_shared<Seen>();
+  ASSERT_EQ(reader->startStream(d.streams[0].id,
+                                [seen](const FrameDescription&, const PixelBufferRef&) {
+                                  seen->inHandler = true;
+                                  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                                  ++seen->frames;
+                                  seen->inHandler = false;
+                                }),
+            Status::ok);
+  std::thread ticks([&] {
+    while (ticking) {
+      timers.fire();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  ASSERT_TRUE(eventually([&] { return seen->inHandler.load(); }));
+  reader.reset();  // the owner lets go in the middle of a delivery
+  EXPECT_FALSE(seen->inHandler) << "the handler running then has finished";
+  const int atRelease = seen->frames;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ticking = false;
+  ticks.join();
+  EXPECT_EQ(seen->frames, atRelease) << "no frame once the reader has gone";
 }
 
 TEST_F(ServedExtension, ASecondApplicationIsRefusedWhileOneFeedsTheInput) {
