@@ -13,28 +13,22 @@ bool ScaledFrameCache::draw(QPainter& painter, const QRectF& area, const QRectF&
   if (painter.hasClipping()) visible &= painter.clipBoundingRect();
   const QRect needed = t.mapRect(visible).toAlignedRect() & t.mapRect(area).toAlignedRect();
   if (needed.isEmpty()) return true;
-  const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
-  const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
-  if (frame != frame_ || t != transform_ || target != target_ || smooth != smooth_ || antialiased != antialiased_ ||
-      !pixels_.contains(needed)) {
-    const QRect pixels = needed;
-    if (image_.size() != pixels.size()) image_ = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+  Key key{frame, t, target, painter.testRenderHint(QPainter::SmoothPixmapTransform),
+          painter.testRenderHint(QPainter::Antialiasing)};
+  if (!(key == key_) || !pixels_.contains(needed)) {
+    if (image_.size() != needed.size()) image_ = QImage(needed.size(), QImage::Format_ARGB32_Premultiplied);
     // The frame alone, with its edges' coverage, drawn with the view's own mapping moved by
     // whole pixels so that it samples the frame at the same places; what lies behind it is
     // the painter's.
     image_.fill(Qt::transparent);
     QPainter p(&image_);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-    p.setRenderHint(QPainter::Antialiasing, antialiased);
-    p.setTransform(t * QTransform::fromTranslate(-pixels.left(), -pixels.top()));
+    p.setRenderHint(QPainter::SmoothPixmapTransform, key.smooth);
+    p.setRenderHint(QPainter::Antialiasing, key.antialiased);
+    p.setTransform(t * QTransform::fromTranslate(-needed.left(), -needed.top()));
     p.drawImage(target, image);
     p.end();
-    frame_ = frame;
-    transform_ = t;
-    target_ = target;
-    pixels_ = pixels;
-    smooth_ = smooth;
-    antialiased_ = antialiased;
+    key_ = std::move(key);
+    pixels_ = needed;
   }
   // One device pixel for one cached pixel: a copy, no scaling.
   painter.drawImage(t.inverted().mapRect(QRectF(pixels_)), image_);
@@ -42,7 +36,7 @@ bool ScaledFrameCache::draw(QPainter& painter, const QRectF& area, const QRectF&
 }
 
 void ScaledFrameCache::clear() {
-  frame_.reset();
+  key_ = Key{};
   image_ = QImage();
   pixels_ = QRect();
 }

@@ -31,15 +31,20 @@ class ScaledFrameCache {
   // Lets the frame go.
   void clear();
   // The frame the pixels show now; none when nothing is cached.
-  [[nodiscard]] const CameraImageRef& frame() const { return frame_; }
+  [[nodiscard]] const CameraImageRef& frame() const { return key_.frame; }
 
  private:
-  CameraImageRef frame_;
-  QTransform transform_;
-  QRectF target_;
+  // What the cached pixels were drawn from and how.
+  struct Key {
+    CameraImageRef frame;
+    QTransform transform;  // the painter's, to device pixels
+    QRectF target;
+    bool smooth = false;
+    bool antialiased = false;
+    bool operator==(const Key&) const = default;
+  };
+  Key key_;
   QRect pixels_;  // device pixels the cached image covers
-  bool smooth_ = false;
-  bool antialiased_ = false;
   QImage image_;
 };
 
