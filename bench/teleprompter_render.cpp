@@ -1,11 +1,16 @@
 // Painting cost of the floating teleprompter panel: 1000 x 200 logical pixels at device-pixel
 // ratio 2, a 10,000-word script scrolling. Targets: a steady-state frame at most 2 ms median on
 // one core (run under `taskset -c 0`); the first layout of the script at most 50 ms; no growth
-// of allocations across frames.
+// of allocations across frames. BM_EyelineFrame: the same with the eyeline on, a 1920x1080
+// camera frame behind the text and a new one every 1/30 s of the benchmark's clock; the
+// frames that bring a new camera picture repaint the whole view, as its publication asks.
+// Target: at most 2 ms median.
 //
-// Reported counters: median_ms (per frame, thread CPU time and wall time), allocs_per_frame
-// (operator new calls per frame), live_bytes_growth (bytes held through operator new after the
-// frames less before), rss_growth_kib.
+// Reported counters: median_ms (per frame: the painting thread's CPU time, the CPU time of
+// every thread, as Qt hands parts of large image draws to its thread pool, and wall time),
+// allocs_per_frame (operator new calls per frame), live_bytes_growth (bytes held through
+// operator new after the frames less before), rss_growth_kib. BM_EyelineFrame's time is
+// every thread's CPU time.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -20,12 +25,16 @@
 #include <ctime>
 #include <fstream>
 #include <new>
+#include <numeric>
 #include <random>
+#include <tuple>
 #include <vector>
 
+#include "app/capture/qt/PreviewFrameSource.h"
 #include "app/model/TeleprompterModel.h"
 #include "app/teleprompter/qt/TeleprompterPanelView.h"
 #include "platform/foundation/VirtualScheduler.h"
+#include "platform/media/SyntheticFrame.h"
 #include "platform/ui/ResolvedFont.h"
 #include "platform/ui/TextLayoutCache.h"
 #include "tests/fakes/FakeFontLookup.h"
@@ -95,12 +104,46 @@ double threadSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
+// Every thread's: Qt's raster engine hands parts of large image draws to its thread pool.
+double processSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
 long rssKiB() {
   std::ifstream statm("/proc/self/statm");
   long size = 0, resident = 0;
   statm >> size >> resident;
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
+
+// The camera pictures behind the text: the synthetic camera's, handed out in turn as a camera
+// delivers them.
+class CameraFrames final : public PreviewFrameSource {
+ public:
+  CameraFrames(int width, int height, int count) {
+    auto background = PixelBuffer::make(width, height);
+    drawSyntheticBackground(*background);
+    for (int i = 0; i < count; ++i) {
+      auto frame = PixelBuffer::make(width, height);
+      drawSyntheticFrame(*frame, std::uint64_t(i), *background);
+      frames_.push_back(std::move(frame));
+    }
+  }
+  [[nodiscard]] CameraImageRef currentFrame() const override { return current_; }
+  [[nodiscard]] Publisher<Unit> changes() const override { return changed_.publisher(); }
+  void next() {
+    changed_.send(Unit{});
+    current_ = frames_[next_++ % frames_.size()];
+  }
+
+ private:
+  std::vector<CameraImageRef> frames_;
+  std::size_t next_ = 0;
+  CameraImageRef current_;
+  Subject<Unit> changed_;
+};
 
 struct Panel {
   std::unique_ptr<Preferences> prefs = Preferences::inMemory();
@@ -111,7 +154,7 @@ struct Panel {
   std::unique_ptr<TeleprompterPanelView> view;
   QImage target{2000, 400, QImage::Format_ARGB32_Premultiplied};
 
-  explicit Panel(const std::string& script) {
+  explicit Panel(const std::string& script, const PreviewFrameSource* preview = nullptr) {
     screens.screenList = {test::FakeScreenProvider::plain(1920, 1080)};
     model = std::make_unique<TeleprompterModel>(*prefs, screens, fonts, main);
     model->setNotchPanelWidth(1000);
@@ -119,7 +162,7 @@ struct Panel {
     model->setScript(script);
     model->setSpeed(60);  // three times the default: a tile of new text every 256 frames
     target.setDevicePixelRatio(2);
-    view = std::make_unique<TeleprompterPanelView>(TeleprompterViewServices{*model, nullptr, main, main, fonts});
+    view = std::make_unique<TeleprompterPanelView>(TeleprompterViewServices{*model, preview, main, main, fonts});
     view->resize(1000, 200);
     view->sync();
   }
@@ -149,8 +192,9 @@ void steadyFrames(benchmark::State& state, bool whole) {
     panel.main.advance(secs(1.0 / 60));
     panel.frame(whole);
   }
-  std::vector<double> cpu, wall;
+  std::vector<double> cpu, process, wall;
   cpu.reserve(100000);
+  process.reserve(100000);
   wall.reserve(100000);
   const std::uint64_t allocationsBefore = gAllocations.load();
   const std::int64_t liveBefore = gLiveBytes.load();
@@ -158,10 +202,12 @@ void steadyFrames(benchmark::State& state, bool whole) {
   for (auto _ : state) {
     panel.main.advance(secs(1.0 / 60));
     const double c0 = threadSeconds();
+    const double p0 = processSeconds();
     const auto w0 = std::chrono::steady_clock::now();
     panel.frame(whole);
     const auto w1 = std::chrono::steady_clock::now();
     const double c1 = threadSeconds();
+    process.push_back(processSeconds() - p0);
     cpu.push_back(c1 - c0);
     wall.push_back(std::chrono::duration<double>(w1 - w0).count());
     state.SetIterationTime(c1 - c0);
@@ -176,6 +222,7 @@ void steadyFrames(benchmark::State& state, bool whole) {
   };
   auto maximum = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
   state.counters["median_cpu_ms"] = median(cpu) * 1e3;
+  state.counters["median_process_cpu_ms"] = median(process) * 1e3;
   state.counters["median_wall_ms"] = median(wall) * 1e3;
   state.counters["max_cpu_ms"] = maximum(cpu) * 1e3;
   state.counters["allocs_per_frame"] = allocations / frames;
@@ -186,6 +233,58 @@ void steadyFrames(benchmark::State& state, bool whole) {
 
 void BM_ScrollFrame(benchmark::State& state) { steadyFrames(state, false); }
 void BM_WholeFrame(benchmark::State& state) { steadyFrames(state, true); }
+
+void BM_EyelineFrame(benchmark::State& state) {
+  constexpr double kPaintInterval = 1.0 / 60;   // seconds, the scroll schedule's
+  constexpr double kCameraInterval = 1.0 / 30;  // seconds, the camera's
+  CameraFrames camera(1920, 1080, 4);
+  Panel panel(script(), &camera);
+  panel.model->setEyelineEnabled(true);
+  panel.view->sync();
+  panel.play();
+  double nextCamera = 0;
+  double clock = 0;
+  // One painted frame: a new camera picture when one is due (then all of the view).
+  auto frame = [&] {
+    panel.main.advance(secs(kPaintInterval));
+    clock += kPaintInterval;
+    const bool newPicture = clock >= nextCamera;
+    if (newPicture) {
+      camera.next();
+      nextCamera += kCameraInterval;
+    }
+    const double c0 = threadSeconds();
+    const double p0 = processSeconds();
+    const auto w0 = std::chrono::steady_clock::now();
+    panel.frame(newPicture);
+    return std::tuple{newPicture, threadSeconds() - c0, processSeconds() - p0,
+                      std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count()};
+  };
+  for (int i = 0; i < 120; ++i) frame();  // warm
+  std::vector<double> cpu, process, wall, newPictureProcess, samePictureProcess;
+  for (auto* v : {&cpu, &process, &wall, &newPictureProcess, &samePictureProcess}) v->reserve(100000);
+  for (auto _ : state) {
+    const auto [newPicture, c, p, w] = frame();
+    cpu.push_back(c);
+    process.push_back(p);
+    wall.push_back(w);
+    (newPicture ? newPictureProcess : samePictureProcess).push_back(p);
+    state.SetIterationTime(p);
+  }
+  auto median = [](std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["median_cpu_ms"] = median(cpu) * 1e3;  // the painting thread alone
+  state.counters["median_process_cpu_ms"] = median(process) * 1e3;
+  state.counters["median_wall_ms"] = median(wall) * 1e3;
+  state.counters["new_picture_median_process_cpu_ms"] = median(newPictureProcess) * 1e3;
+  state.counters["same_picture_median_process_cpu_ms"] = median(samePictureProcess) * 1e3;
+  state.counters["mean_process_cpu_ms"] =
+      std::accumulate(process.begin(), process.end(), 0.0) / static_cast<double>(std::max<std::size_t>(process.size(), 1)) * 1e3;
+  state.counters["max_process_cpu_ms"] = *std::max_element(process.begin(), process.end()) * 1e3;
+}
 
 // The layout of the whole script from nothing, as after a new script or font.
 void BM_FirstLayout(benchmark::State& state) {
@@ -224,6 +323,7 @@ void BM_FirstFrame(benchmark::State& state) {
 BENCHMARK(BM_ScrollFrame)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollFrame)->UseManualTime()->Iterations(12000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeFrame)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EyelineFrame)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 

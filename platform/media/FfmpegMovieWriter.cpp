@@ -33,7 +33,10 @@ namespace cw {
 namespace {
 
 constexpr int kIoBufferSize = 1 << 16;
-constexpr std::int64_t kPixelsPerSecondVeryfast = 1920LL * 1080 * 30;
+// Measured on two cores with the whole frame path running (bench/frame_path): veryfast keeps
+// up with noisy camera pictures at 1280x720 30 fps but drops frames at 1280x720 60 fps and
+// 1920x1080 30 fps, where superfast keeps up.
+constexpr std::int64_t kPixelsPerSecondVeryfast = 1280LL * 720 * 30;
 
 std::string avError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};

@@ -30,7 +30,7 @@ class FfmpegMovieWriter final : public MovieWriter {
     int encoderThreads = 0;               // x264's threads; 0 lets it choose
   };
 
-  // The x264 preset that keeps up at this size and rate: "veryfast" up to 1920x1080 at 30 fps
+  // The x264 preset that keeps up at this size and rate: "veryfast" up to 1280x720 at 30 fps
   // (by pixels per second), "superfast" above. Pure.
   [[nodiscard]] static const char* presetFor(int width, int height, int framesPerSecond);
 

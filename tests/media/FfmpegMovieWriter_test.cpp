@@ -371,8 +371,9 @@ TEST(FfmpegMovieWriter, presetKeepsUpBySizeAndRate) {
     int w, h, fps;
     const char* preset;
   } cases[] = {
-      {640, 480, 30, "veryfast"},   {1280, 720, 30, "veryfast"},  {1280, 720, 60, "veryfast"},
-      {1920, 1080, 30, "veryfast"}, {1920, 1080, 60, "superfast"}, {3840, 2160, 30, "superfast"},
+      {640, 480, 30, "veryfast"},    {1280, 720, 30, "veryfast"},   {1280, 720, 31, "superfast"},
+      {1280, 720, 60, "superfast"},  {1920, 1080, 24, "superfast"}, {1920, 1080, 30, "superfast"},
+      {1920, 1080, 60, "superfast"}, {3840, 2160, 30, "superfast"},
   };
   for (const Case& c : cases)
     EXPECT_STREQ(FfmpegMovieWriter::presetFor(c.w, c.h, c.fps), c.preset) << c.w << "x" << c.h << "@" << c.fps;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/capture/qt/PreviewFrameSource.h"
+#include "app/capture/qt/ScaledFrameCache.h"
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "camera frames are BGRA bytes, read as 32-bit RGB words");
 
@@ -16,8 +17,12 @@ CameraPreviewView::CameraPreviewView(const PreviewFrameSource* source, QWidget* 
   if (source_) changes_ = source_->changes().sink([this](Unit) { update(); });
 }
 
-void CameraPreviewView::paintFrame(QPainter& painter, const QRectF& rect, const CameraImage* frame) {
+namespace {
+
+void paintFrameThrough(QPainter& painter, const QRectF& rect, const CameraImage* frame, const CameraImageRef* held,
+                       ScaledFrameCache* cache) {
   if (rect.isEmpty()) return;
+  if (cache && !frame) cache->clear();
   painter.save();
   painter.setClipRect(rect, Qt::IntersectClip);
   painter.fillRect(rect, Qt::black);
@@ -30,9 +35,20 @@ void CameraPreviewView::paintFrame(QPainter& painter, const QRectF& rect, const 
     const QRectF target(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2, size.width(),
                         size.height());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, image);
+    if (!cache || !held || !cache->draw(painter, rect, target, image, *held)) painter.drawImage(target, image);
   }
   painter.restore();
+}
+
+}  // namespace
+
+void CameraPreviewView::paintFrame(QPainter& painter, const QRectF& rect, const CameraImage* frame) {
+  paintFrameThrough(painter, rect, frame, nullptr, nullptr);
+}
+
+void CameraPreviewView::paintFrame(QPainter& painter, const QRectF& rect, const CameraImageRef& frame,
+                                   ScaledFrameCache* cache) {
+  paintFrameThrough(painter, rect, frame.get(), &frame, cache);
 }
 
 void CameraPreviewView::paintEvent(QPaintEvent*) {

@@ -6,6 +6,7 @@
 //
 //   CameraPreviewView preview(&source);
 //   CameraPreviewView::paintFrame(painter, insetRect, source.currentFrame().get());
+//   CameraPreviewView::paintFrame(painter, insetRect, source.currentFrame(), &cache);   // repainted often
 //
 // Main thread only.
 #pragma once
@@ -19,6 +20,7 @@
 namespace cw {
 
 class PreviewFrameSource;
+class ScaledFrameCache;
 
 class CameraPreviewView : public QWidget {
  public:
@@ -27,6 +29,9 @@ class CameraPreviewView : public QWidget {
 
   // Fills `rect` with `frame` (aspect fill, centred, clipped to `rect`) or with black.
   static void paintFrame(QPainter& painter, const QRectF& rect, const CameraImage* frame);
+  // The same through `cache` (may be none), which keeps the scaled frame for the next paint
+  // of the same frame; a paint without a frame empties it.
+  static void paintFrame(QPainter& painter, const QRectF& rect, const CameraImageRef& frame, ScaledFrameCache* cache);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -132,7 +132,7 @@ void NotchTeleprompterView::paintContent(QPainter& painter, MonoTime t) {
   painter.setClipPath(outline, Qt::IntersectClip);
 
   painter.fillPath(outline, toQColor(panel, layers.backgroundOpacity));
-  detail::paintUnderText(painter, layers, panel, w, preview_);
+  detail::paintUnderText(painter, layers, panel, w, preview_, &frameCache_);
   if (model_.isCountingDown()()) {
     const Rect& c = r.countdownStrip;
     painter.fillRect(QRectF(c.x, c.y, countdownBarWidth(ScrollEngine::countdownFraction(ScrollInputs::of(model_), t), c.width),

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/capture/qt/ScaledFrameCache.h"
 #include "app/panels/NotchShape.h"
 #include "app/teleprompter/NotchLayout.h"
 #include "app/teleprompter/ScrollChangeHandlers.h"
@@ -71,6 +72,7 @@ class NotchTeleprompterView : public QWidget {
   ScrollEngine engine_;
   ScrollChangeHandlers handlers_;
   ScriptAreaPainter script_;
+  ScaledFrameCache frameCache_;  // the eyeline picture between scroll frames
   RedrawSchedule scrollSchedule_;
   RedrawSchedule countdownSchedule_;
   std::unique_ptr<PanelStatusBar> statusBar_;

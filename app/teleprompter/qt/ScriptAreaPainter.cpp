@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "app/model/TeleprompterModel.h"
 #include "app/teleprompter/ScriptText.h"
 #include "app/teleprompter/ScrollEngine.h"
@@ -12,9 +16,23 @@
 namespace cw {
 namespace {
 
-// Premultiplied pixels times a/256.
+// Premultiplied pixels times a/256 (a at most 256). Every row of the layer when the text is
+// not opaque (the eyeline's text opacity), so four pixels at a time where the processor can:
+// a channel times a fits 16 bits, so the 16-bit lanes give the same bytes as the plain form.
 void scaleRow(std::uint32_t* p, int n, std::uint32_t a) {
-  for (int i = 0; i < n; ++i) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i factor = _mm_set1_epi16(static_cast<short>(a));
+  const __m128i low = _mm_set1_epi16(0x00ff);
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xff00));
+  for (; i + 4 <= n; i += 4) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i even = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(c, low), factor), 8);
+    const __m128i odd = _mm_and_si128(_mm_mullo_epi16(_mm_srli_epi16(c, 8), factor), high);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_or_si128(even, odd));
+  }
+#endif
+  for (; i < n; ++i) {
     const std::uint32_t c = p[i];
     p[i] = ((((c & 0x00ff00ffu) * a) >> 8) & 0x00ff00ffu) | ((((c >> 8) & 0x00ff00ffu) * a) & 0xff00ff00u);
   }

@@ -100,7 +100,12 @@ void TeleprompterPanelView::paintContent(QPainter& painter, MonoTime t, const QR
     const ScrollFrame frame = engine_.scrollFrame(ScrollInputs::of(model_), t);
 
     painter.fillRect(QRectF(0, 0, w, h), toQColor(panel, layers.backgroundOpacity));
-    detail::paintUnderText(painter, layers, panel, w, preview_);
+    // The strip is opaque: the camera picture under it never shows (a point more for a row
+    // the strip's edge covers only in part).
+    painter.save();
+    painter.setClipRect(QRectF(0, 0, w, strip.top() + 1), Qt::IntersectClip);
+    detail::paintUnderText(painter, layers, panel, w, preview_, &frameCache_);
+    painter.restore();
     const double blockWidth = script_.text().width();
     script_.paint(painter, {QRectF(0, 0, w, h), (w - blockWidth) / 2, frame.offset, layers.textOpacity,
                             layers.bottomFadeStart, strip.top(), toQColor(model_.textColor()())});

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/capture/qt/ScaledFrameCache.h"
 #include "app/teleprompter/ScrollChangeHandlers.h"
 #include "app/teleprompter/ScrollEngine.h"
 #include "app/teleprompter/ViewTimeline.h"
@@ -82,6 +83,7 @@ class TeleprompterPanelView : public QWidget {
   ScrollEngine engine_;
   ScrollChangeHandlers handlers_;  // after the engine it folds
   ScriptAreaPainter script_;
+  ScaledFrameCache frameCache_;  // the eyeline picture between scroll frames
   RedrawSchedule scrollSchedule_;
   std::unique_ptr<PanelStatusBar> statusBar_;
   CoalescedSync sync_;

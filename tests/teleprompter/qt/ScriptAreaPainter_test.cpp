@@ -83,5 +83,38 @@ TEST_F(ScriptAreaTest, NothingIsDrawnOutsideTheAreaOrBelowItsVisibleBottom) {
   }
 }
 
+TEST_F(ScriptAreaTest, TextAtAnOpacityIsEachOfItsPixelsTimesTheOpacityIn256ths) {
+  rig.model->setScript(std::string(3000, 'W'));
+  rig.model->setFontSize(24);
+  script.layout(*rig.model, 203);
+  // Widths that leave one to three pixels after the last group of four.
+  for (double ratio : {1.0, 2.0}) {
+    auto paint = [&](double opacity) {
+      QImage image(static_cast<int>(250 * ratio), static_cast<int>(200 * ratio), QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(ratio);
+      image.fill(Qt::transparent);
+      QPainter p(&image);
+      script.paint(p, {QRectF(20, 10, 203, 180), 20, 5, opacity, 1, 190, Qt::white});
+      return image;
+    };
+    const QImage plain = paint(1);
+    const QImage faded = paint(0.75);  // the eyeline's text opacity: 192/256
+    int text = 0;
+    for (int y = 0; y < plain.height(); ++y) {
+      // The premultiplied words themselves (pixel() would unpremultiply them).
+      const auto* before = reinterpret_cast<const std::uint32_t*>(plain.constScanLine(y));
+      const auto* after = reinterpret_cast<const std::uint32_t*>(faded.constScanLine(y));
+      for (int x = 0; x < plain.width(); ++x) {
+        const std::uint32_t c = before[x];
+        const std::uint32_t expected = ((((c & 0x00ff00ffu) * 192) >> 8) & 0x00ff00ffu) |
+                                       ((((c >> 8) & 0x00ff00ffu) * 192) & 0xff00ff00u);
+        ASSERT_EQ(after[x], expected) << x << "," << y << " at " << ratio;
+        text += qAlpha(c) > 0;
+      }
+    }
+    EXPECT_GT(text, 1000);
+  }
+}
+
 }  // namespace
 }  // namespace cw::test

@@ -82,6 +82,27 @@ TEST_F(PanelViewTest, TheBackgroundIsOpaqueWithTheEyelineAndAtThePanelOpacityWit
   }
 }
 
+TEST_F(PanelViewTest, TheCameraPictureReachesTheStripAndEachNewFrameReplacesIt) {
+  make(400, 200);
+  rig.model->setScript("");
+  rig.model->setEyelineEnabled(true);
+  rig.model->setTopFadeOpacity(0);
+  const double stripTop = 200 - kStatusBarHeight;
+  for (double ratio : kRatios) {
+    for (QColor colour : {QColor(Qt::red), QColor(Qt::blue), QColor(Qt::green)}) {
+      rig.frames.set(twoToneFrame(64, 36, colour, colour));
+      const QImage image = render(ratio);
+      for (double y : {100.0, stripTop - 0.5 / ratio}) {
+        const QColor c = probe(image, 200, y);
+        EXPECT_TRUE(near(c, colour.red(), colour.green(), colour.blue(), 255)) << describe(c) << " at " << y;
+      }
+      EXPECT_FALSE(near(probe(image, 200, stripTop + 1), colour.red(), colour.green(), colour.blue(), 255, 60))
+          << "the strip covers it";
+    }
+    rig.frames.set(nullptr);
+  }
+}
+
 TEST_F(PanelViewTest, TheTopFadeCoversTopFadeSizeOfTheHeight) {
   make(400, 200);
   rig.model->setScript("");

@@ -6,13 +6,15 @@
 
 #include "app/capture/qt/CameraPreviewView.h"
 #include "app/capture/qt/PreviewFrameSource.h"
+#include "app/capture/qt/ScaledFrameCache.h"
 #include "app/teleprompter/TeleprompterLayers.h"
 #include "app/teleprompter/qt/ViewColor.h"
 
 namespace cw::detail {
 
 void paintUnderText(QPainter& painter, const TeleprompterLayers& layers, const RGBAColor& panel, double width,
-                    const PreviewFrameSource* preview) {
+                    const PreviewFrameSource* preview, ScaledFrameCache* frames) {
+  if (!layers.eyelinePreview && frames) frames->clear();
   if (layers.eyelinePreview) {
     const Rect& e = *layers.eyelinePreview;
     const QRectF inset(e.x, e.y, e.width, e.height);
@@ -22,8 +24,8 @@ void paintUnderText(QPainter& painter, const TeleprompterLayers& layers, const R
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipPath(rounded, Qt::IntersectClip);
     painter.setOpacity(layers.eyelineCameraOpacity);
-    CameraImageRef image = preview ? preview->currentFrame() : nullptr;
-    CameraPreviewView::paintFrame(painter, inset, image.get());
+    const CameraImageRef image = preview ? preview->currentFrame() : nullptr;
+    CameraPreviewView::paintFrame(painter, inset, image, frames);
     painter.restore();
   }
   if (layers.topFadeHeight) {

@@ -3,7 +3,7 @@
 // fade in the panel colour. The painter's state is left as it was given.
 //
 //   painter.fillPath(outline, background);
-//   detail::paintUnderText(painter, layers, model.panelColor()(), width(), preview);
+//   detail::paintUnderText(painter, layers, model.panelColor()(), width(), preview, &frameCache_);
 //
 // Main thread (painting).
 #pragma once
@@ -15,12 +15,14 @@ class QPainter;
 namespace cw {
 struct TeleprompterLayers;
 class PreviewFrameSource;
+class ScaledFrameCache;
 }  // namespace cw
 
 namespace cw::detail {
 
-// `preview` may be null: the eyeline layer then draws black.
+// `preview` may be null: the eyeline layer then draws black. `frames` (may be null) keeps the
+// scaled camera picture between the view's paints.
 void paintUnderText(QPainter& painter, const TeleprompterLayers& layers, const RGBAColor& panel, double width,
-                    const PreviewFrameSource* preview);
+                    const PreviewFrameSource* preview, ScaledFrameCache* frames);
 
 }  // namespace cw::detail
