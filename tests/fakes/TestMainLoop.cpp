@@ -77,8 +77,13 @@ void TestMainLoop::run() {
       item->perform();
       continue;
     }
-    if (heap_.empty()) wake_.wait(lock);
-    else wake_.wait_until(lock, heap_.front().due);
+    if (heap_.empty()) {
+      wake_.wait(lock);
+      continue;
+    }
+    // A copy: the wait reads the time again once woken, when a post may have moved the heap.
+    const MonoTime due = heap_.front().due;
+    wake_.wait_until(lock, due);
   }
 }
 
