@@ -96,6 +96,7 @@ RecordingModel::RecordingModel(Services services)
   saveDirectoryDisplay_.assign(saveFolderDisplay(saveDirectoryURL_(), saveFolder_.homeFolder()));
 
   std::weak_ptr<int> weak = alive_;
+  // Run by the frame path on the main queue.
   framePath_ = std::make_shared<FramePath>(FramePath::Services{
       mainQueue_, recorder_, std::move(services.videoProcessor), [this, weak](CameraImageRef frame, double aspect) {
         if (!weak.lock()) return;
@@ -107,12 +108,15 @@ RecordingModel::RecordingModel(Services services)
 
 RecordingModel::~RecordingModel() = default;
 
-void RecordingModel::onMain(std::function<void()> work) {
-  std::weak_ptr<int> weak = alive_;
-  mainQueue_.post([weak, work = std::move(work)] {
-    if (weak.lock()) work();
+void RecordingModel::MainHop::operator()(std::function<void()> work) const {
+  main->post([alive = alive, work = std::move(work)] {
+    if (alive.lock()) work();
   });
 }
+
+RecordingModel::MainHop RecordingModel::mainHop() const { return {&mainQueue_, alive_}; }
+
+void RecordingModel::onMain(std::function<void()> work) { mainHop()(std::move(work)); }
 
 // ---------------------------------------------------------------- setters
 
@@ -254,20 +258,16 @@ void RecordingModel::requestPermissionAndRefresh() {
 }
 
 void RecordingModel::requestCaptureAccess(std::function<void(bool)> completion) {
-  std::weak_ptr<int> weak = alive_;
-  Scheduler* main = &mainQueue_;
   // Each answer comes on the implementation's thread; everything after it runs on main.
-  access_.requestAccess(CaptureMediaType::video, [this, weak, main, completion](bool cameraGranted) {
-    main->post([this, weak, main, completion, cameraGranted] {
-      if (!weak.lock()) return;
+  access_.requestAccess(CaptureMediaType::video, [this, hop = mainHop(), completion](bool cameraGranted) {
+    hop([this, hop, completion, cameraGranted] {
       if (!cameraGranted) {
         permissionStatus_.assign(PermissionStatus::denied);
         completion(false);
         return;
       }
-      access_.requestAccess(CaptureMediaType::audio, [this, weak, main, completion](bool micGranted) {
-        main->post([this, weak, completion, micGranted] {
-          if (!weak.lock()) return;
+      access_.requestAccess(CaptureMediaType::audio, [this, hop, completion](bool micGranted) {
+        hop([this, completion, micGranted] {
           permissionStatus_.assign(micGranted ? PermissionStatus::granted : PermissionStatus::denied);
           if (micGranted) refreshDevices();
           completion(micGranted);
@@ -317,8 +317,6 @@ std::optional<VideoProcessor::Snapshot> RecordingModel::enhancementSnapshot() co
   return framePath_->enhancementSnapshot();
 }
 
-bool RecordingModel::hasVideoProcessor() const { return framePath_->hasVideoProcessor(); }
-
 // ---------------------------------------------------------------- capture session
 
 void RecordingModel::startEyeline() {
@@ -348,11 +346,8 @@ void RecordingModel::startEyelineGranted() {
 void RecordingModel::configureSession() {
   CaptureSessionConfiguration config{sessionCamera(cameras_(), selectedCameraID_()), resolvedMicrophone(),
                                      QualityPreset::presetFor(selectedQualityID_())};
-  std::weak_ptr<int> weak = alive_;
-  Scheduler* main = &mainQueue_;
-  session_.configureAndStart(std::move(config), [this, weak, main] {
-    main->post([this, weak] {
-      if (!weak.lock()) return;
+  session_.configureAndStart(std::move(config), [this, hop = mainHop()] {
+    hop([this] {
       applyFrameRate();
       startEnhancementTimer();
     });
@@ -361,26 +356,16 @@ void RecordingModel::configureSession() {
 
 void RecordingModel::applyDeviceSelection() {
   updateAvailableFPS();
-  std::weak_ptr<int> weak = alive_;
-  Scheduler* main = &mainQueue_;
   // Whether the session runs is decided on its queue, after a start still waiting there, so a
   // choice made while it starts is not lost. The new camera's active format decides the list
   // once the inputs are swapped.
-  session_.replaceInputs(sessionCamera(cameras_(), selectedCameraID_()), resolvedMicrophone(), [this, weak, main] {
-    main->post([this, weak] {
-      if (weak.lock()) updateAvailableFPS();
-    });
-  });
+  session_.replaceInputs(sessionCamera(cameras_(), selectedCameraID_()), resolvedMicrophone(),
+                         [this, hop = mainHop()] { hop([this] { updateAvailableFPS(); }); });
 }
 
 void RecordingModel::applyQualityPreset() {
-  std::weak_ptr<int> weak = alive_;
-  Scheduler* main = &mainQueue_;
-  session_.setPreset(QualityPreset::presetFor(selectedQualityID_()), [this, weak, main] {
-    main->post([this, weak] {
-      if (weak.lock()) updateAvailableFPS();
-    });
-  });
+  session_.setPreset(QualityPreset::presetFor(selectedQualityID_()),
+                     [this, hop = mainHop()] { hop([this] { updateAvailableFPS(); }); });
 }
 
 void RecordingModel::applyFrameRate() {
@@ -469,17 +454,12 @@ void RecordingModel::beginRecording() {
   // Two recordings within one second both keep their files.
   const std::string name =
       uniqueRecordingFileName(recordingFileName(wallClock_.now()), {temporaryFolder_, saveDirectoryURL_()});
-  std::weak_ptr<int> weak = alive_;
   RecordingCallbacks callbacks;
-  callbacks.writerFailed = [this, weak, main = &mainQueue_](std::string description) {
-    main->post([this, weak, description = std::move(description)]() mutable {
-      if (weak.lock()) writerFailed(std::move(description));
-    });
+  callbacks.writerFailed = [this, hop = mainHop()](std::string description) {
+    hop([this, description = std::move(description)] { writerFailed(description); });
   };
-  callbacks.ended = [this, weak, main = &mainQueue_](RecordingEnd end) {
-    main->post([this, weak, end = std::move(end)]() mutable {
-      if (weak.lock()) recordingEnded(std::move(end));
-    });
+  callbacks.ended = [this, hop = mainHop()](RecordingEnd end) {
+    hop([this, end = std::move(end)] { recordingEnded(end); });
   };
   callbacks.targetFPS = [fps = writerFPS_] { return fps->load(); };
   ++recordingsInFlight_;

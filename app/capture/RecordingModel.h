@@ -178,7 +178,6 @@ class RecordingModel final : public ObservableObject {
   // The frame path's view of the enhancement settings; none: frames pass unenhanced.
   // Processing queue only.
   [[nodiscard]] std::optional<VideoProcessor::Snapshot> enhancementSnapshot() const;
-  [[nodiscard]] bool hasVideoProcessor() const;
 
   // ---- Capture session ----
   void startEyeline();
@@ -244,7 +243,14 @@ class RecordingModel final : public ObservableObject {
  private:
   [[nodiscard]] std::optional<CaptureDevice> resolvedCamera() const;
   [[nodiscard]] std::optional<CaptureDevice> resolvedMicrophone() const;
-  // Posts `work` to the main queue; it runs only while the model exists.
+  // Posts work to the main queue to run only while the model exists. Copies are taken into
+  // callbacks that come on other threads, where the model itself must not be touched.
+  struct MainHop {
+    Scheduler* main;
+    std::weak_ptr<int> alive;
+    void operator()(std::function<void()> work) const;
+  };
+  [[nodiscard]] MainHop mainHop() const;
   void onMain(std::function<void()> work);
   void recordingSettled();
 
