@@ -30,8 +30,8 @@ extern "C" {
 #include <tuple>
 #include <vector>
 
-#include "app/capture/CameraPreset.h"
-#include "app/capture/VideoProcessor.h"
+#include "app/capture/enhancement/CameraPreset.h"
+#include "app/capture/enhancement/VideoProcessor.h"
 #include "platform/media/filters/FilterKernels.h"
 
 namespace {

@@ -51,15 +51,15 @@ extern "C" {
 #include <utility>
 #include <vector>
 
-#include "app/capture/CameraEnhancementModel.h"
 #include "app/capture/CaptureSessionController.h"
-#include "app/capture/FileSystemSaveFolder.h"
 #include "app/capture/FramePath.h"
-#include "app/capture/MovieFileRecorder.h"
-#include "app/capture/PrivateRecordingFolder.h"
 #include "app/capture/RecordingModel.h"
-#include "app/capture/SystemCaptureDevices.h"
-#include "app/capture/VideoProcessor.h"
+#include "app/capture/devices/SystemCaptureDevices.h"
+#include "app/capture/enhancement/CameraEnhancementModel.h"
+#include "app/capture/enhancement/VideoProcessor.h"
+#include "app/capture/recording/FileSystemSaveFolder.h"
+#include "app/capture/recording/MovieFileRecorder.h"
+#include "app/capture/recording/PrivateRecordingFolder.h"
 #include "bench/detail/CameraLikeCamera.h"
 #include "bench/detail/CameraLikeFrames.h"
 #include "bench/detail/TwoCores.h"

@@ -32,8 +32,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/capture/SinkStreamConnector.h"
-#include "app/capture/VirtualCameraChannel.h"
+#include "app/capture/virtualcamera/SinkStreamConnector.h"
+#include "app/capture/virtualcamera/VirtualCameraChannel.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/media/PixelBuffer.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/capture/CaptureDevice.h"
+#include "app/capture/devices/CaptureDevice.h"
 #include "platform/media/CaptureSessionPreset.h"
 
 namespace cw {

@@ -23,9 +23,9 @@
 #include <optional>
 
 #include "app/capture/CaptureSampleSink.h"
-#include "app/capture/MovieRecorder.h"
-#include "app/capture/VideoProcessor.h"
-#include "app/capture/VirtualCameraFrameSink.h"
+#include "app/capture/enhancement/VideoProcessor.h"
+#include "app/capture/recording/MovieRecorder.h"
+#include "app/capture/virtualcamera/VirtualCameraFrameSink.h"
 #include "platform/foundation/Scheduler.h"
 
 namespace cw {

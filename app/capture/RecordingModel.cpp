@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/capture/CameraEnhancementModel.h"
 #include "app/capture/FramePath.h"
-#include "app/capture/RecordingFileMove.h"
-#include "app/capture/RecordingFileName.h"
-#include "app/capture/SaveFolderDisplay.h"
 #include "app/capture/SessionKeepAlive.h"
-#include "app/capture/SinkStreamConnector.h"
+#include "app/capture/enhancement/CameraEnhancementModel.h"
+#include "app/capture/recording/RecordingFileMove.h"
+#include "app/capture/recording/RecordingFileName.h"
+#include "app/capture/recording/SaveFolderDisplay.h"
+#include "app/capture/virtualcamera/SinkStreamConnector.h"
 
 namespace cw {
 

@@ -29,15 +29,15 @@
 #include <string_view>
 #include <vector>
 
-#include "app/capture/CameraImage.h"
-#include "app/capture/CaptureDevice.h"
-#include "app/capture/CaptureDeviceProvider.h"
 #include "app/capture/CaptureSampleSink.h"
 #include "app/capture/CaptureSessionControl.h"
-#include "app/capture/MovieRecorder.h"
-#include "app/capture/SaveFolder.h"
-#include "app/capture/VideoProcessor.h"
 #include "app/capture/detail/RepeatingTimer.h"
+#include "app/capture/devices/CameraImage.h"
+#include "app/capture/devices/CaptureDevice.h"
+#include "app/capture/devices/CaptureDeviceProvider.h"
+#include "app/capture/enhancement/VideoProcessor.h"
+#include "app/capture/recording/MovieRecorder.h"
+#include "app/capture/recording/SaveFolder.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Observable.h"

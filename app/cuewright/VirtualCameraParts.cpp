@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "app/capture/ExtensionLocation.h"
-#include "app/capture/ExtensionManager.h"
-#include "app/capture/SystemdExtensionRequests.h"
+#include "app/capture/virtualcamera/ExtensionLocation.h"
+#include "app/capture/virtualcamera/ExtensionManager.h"
+#include "app/capture/virtualcamera/SystemdExtensionRequests.h"
 #include "platform/foundation/Log.h"
 #include "platform/vcam/RuntimeFolder.h"
 

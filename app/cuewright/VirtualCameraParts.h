@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "app/capture/CrossProcessVirtualCameraChannel.h"
-#include "app/capture/DirectExtensionRequests.h"
-#include "app/capture/ExtensionRequests.h"
-#include "app/capture/LinuxCameraExtensionProbe.h"
-#include "app/capture/VirtualCameraDeviceSource.h"
+#include "app/capture/virtualcamera/CrossProcessVirtualCameraChannel.h"
+#include "app/capture/virtualcamera/DirectExtensionRequests.h"
+#include "app/capture/virtualcamera/ExtensionRequests.h"
+#include "app/capture/virtualcamera/LinuxCameraExtensionProbe.h"
+#include "app/capture/virtualcamera/VirtualCameraDeviceSource.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/vcam/SocketSystemObject.h"
 

@@ -11,7 +11,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "app/capture/FileBrowser.h"
+#include "app/capture/recording/FileBrowser.h"
 #include "platform/ui/Workspace.h"
 
 namespace cw {

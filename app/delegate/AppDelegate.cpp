@@ -1,6 +1,6 @@
 #include "app/delegate/AppDelegate.h"
 
-#include "app/capture/ExtensionManager.h"
+#include "app/capture/virtualcamera/ExtensionManager.h"
 #include "app/model/TeleprompterModel.h"
 #include "app/settings/UpdateChecker.h"
 

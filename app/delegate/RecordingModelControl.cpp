@@ -1,8 +1,8 @@
 #include "app/delegate/RecordingModelControl.h"
 
-#include "app/capture/CameraEnhancementModel.h"
 #include "app/capture/RecordingModel.h"
-#include "app/capture/SinkStreamConnector.h"
+#include "app/capture/enhancement/CameraEnhancementModel.h"
+#include "app/capture/virtualcamera/SinkStreamConnector.h"
 
 namespace cw {
 

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/capture/CaptureDevice.h"
 #include "app/capture/RecordingModel.h"
+#include "app/capture/devices/CaptureDevice.h"
 
 namespace cw {
 

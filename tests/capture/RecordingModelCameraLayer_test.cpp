@@ -7,7 +7,7 @@
 
 #include "app/capture/CaptureSessionController.h"
 #include "app/capture/RecordingModel.h"
-#include "app/capture/SystemCaptureDevices.h"
+#include "app/capture/devices/SystemCaptureDevices.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/VirtualScheduler.h"
 #include "platform/media/SyntheticCameraBackend.h"

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <limits>
 
-#include "app/capture/RecordingFileName.h"
+#include "app/capture/recording/RecordingFileName.h"
 #include "platform/foundation/Log.h"
 #include "tests/capture/detail/RecordingFixture.h"
 

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "app/capture/ExtensionManager.h"
-#include "app/capture/RecordingPanelLook.h"
+#include "app/capture/panel/RecordingPanelLook.h"
+#include "app/capture/virtualcamera/ExtensionManager.h"
 #include "platform/vcam/ExtensionRegistry.h"
 #include "tests/cuewright/detail/AppRun.h"
 #include "tests/cuewright/detail/XwdImage.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/capture/ExtensionManager.h"
+#include "app/capture/virtualcamera/ExtensionManager.h"
 #include "app/model/TeleprompterModel.h"
 #include "app/settings/UpdateChecker.h"
 #include "platform/foundation/VirtualScheduler.h"

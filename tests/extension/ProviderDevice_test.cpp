@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/capture/ExtensionManager.h"
-#include "app/capture/SinkStreamConnector.h"
-#include "app/capture/VirtualCameraChannel.h"
+#include "app/capture/virtualcamera/ExtensionManager.h"
+#include "app/capture/virtualcamera/SinkStreamConnector.h"
+#include "app/capture/virtualcamera/VirtualCameraChannel.h"
 #include "extension/ExtensionContract.h"
 #include "extension/ProviderSource.h"
 #include "platform/foundation/Log.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/capture/FileBrowser.h"
+#include "app/capture/recording/FileBrowser.h"
 
 namespace cw::test {
 

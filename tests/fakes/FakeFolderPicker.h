@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/capture/FolderPicker.h"
+#include "app/capture/recording/FolderPicker.h"
 
 namespace cw::test {
 

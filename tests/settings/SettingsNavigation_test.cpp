@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/capture/ExtensionManager.h"
+#include "app/capture/virtualcamera/ExtensionManager.h"
 #include "app/panels/PanelNotifications.h"
 #include "tests/capture/detail/CaptureFakes.h"
 #include "tests/fakes/ModelRig.h"

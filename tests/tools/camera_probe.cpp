@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "app/capture/CaptureDevice.h"
+#include "app/capture/devices/CaptureDevice.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/media/CameraBackendFromEnvironment.h"
 #include "platform/media/CaptureDataOutput.h"

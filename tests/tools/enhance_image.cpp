@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "app/capture/CameraPreset.h"
-#include "app/capture/VideoProcessor.h"
+#include "app/capture/enhancement/CameraPreset.h"
+#include "app/capture/enhancement/VideoProcessor.h"
 #include "tests/fakes/PngFiles.h"
 
 namespace {

@@ -19,8 +19,8 @@ extern "C" {
 #include <string>
 #include <thread>
 
-#include "app/capture/SinkStreamConnector.h"
-#include "app/capture/VirtualCameraChannel.h"
+#include "app/capture/virtualcamera/SinkStreamConnector.h"
+#include "app/capture/virtualcamera/VirtualCameraChannel.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/media/PixelBuffer.h"
 #include "platform/vcam/RuntimeFolder.h"

@@ -9,7 +9,7 @@
 #include <set>
 #include <thread>
 
-#include "app/capture/DirectExtensionRequests.h"
+#include "app/capture/virtualcamera/DirectExtensionRequests.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/vcam/CrossProcessNotifications.h"
 #include "platform/vcam/InstanceLock.h"

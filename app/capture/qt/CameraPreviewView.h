@@ -14,7 +14,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "app/capture/CameraImage.h"
+#include "app/capture/devices/CameraImage.h"
 #include "platform/foundation/Observable.h"
 
 namespace cw {

@@ -8,7 +8,7 @@
 // Main thread only.
 #pragma once
 
-#include "app/capture/CameraImage.h"
+#include "app/capture/devices/CameraImage.h"
 #include "platform/foundation/Observable.h"
 
 namespace cw {

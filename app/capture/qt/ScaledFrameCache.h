@@ -15,7 +15,7 @@
 #include <QRectF>
 #include <QTransform>
 
-#include "app/capture/CameraImage.h"
+#include "app/capture/devices/CameraImage.h"
 
 class QPainter;
 

@@ -7,7 +7,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "app/capture/ExtensionManager.h"
+#include "app/capture/virtualcamera/ExtensionManager.h"
 #include "app/control/ShortcutCapture.h"
 #include "app/settings/qt/SettingsStyle.h"
 #include "platform/ui/SymbolIcons.h"

@@ -1,7 +1,7 @@
 // The makers of the settings tabs.
 #include <memory>
 
-#include "app/capture/ExtensionLocation.h"
+#include "app/capture/virtualcamera/ExtensionLocation.h"
 #include "app/settings/FontCatalog.h"
 #include "app/settings/RecordingModelFolderActions.h"
 #include "app/settings/qt/PanelTab.h"

@@ -15,8 +15,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/capture/ExtensionManager.h"
 #include "app/capture/RecordingModel.h"
+#include "app/capture/virtualcamera/ExtensionManager.h"
 #include "app/settings/InstallVideo.h"
 #include "app/settings/VirtualCamTabLook.h"
 #include "app/settings/qt/NoControlsVideoPlayer.h"

@@ -13,14 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/capture/CameraExtensionProbe.h"
-#include "app/capture/CaptureDeviceProvider.h"
 #include "app/capture/CaptureSessionControl.h"
-#include "app/capture/ExtensionManager.h"
-#include "app/capture/ExtensionRequests.h"
-#include "app/capture/MovieRecorder.h"
-#include "app/capture/SaveFolder.h"
-#include "app/capture/VirtualCameraChannel.h"
+#include "app/capture/devices/CaptureDeviceProvider.h"
+#include "app/capture/recording/MovieRecorder.h"
+#include "app/capture/recording/SaveFolder.h"
+#include "app/capture/virtualcamera/CameraExtensionProbe.h"
+#include "app/capture/virtualcamera/ExtensionManager.h"
+#include "app/capture/virtualcamera/ExtensionRequests.h"
+#include "app/capture/virtualcamera/VirtualCameraChannel.h"
 #include "platform/foundation/Clock.h"
 #include "platform/media/CaptureAccess.h"
 #include "tests/fakes/FakeWallClock.h"

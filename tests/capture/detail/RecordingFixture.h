@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "app/capture/CameraEnhancementModel.h"
 #include "app/capture/RecordingModel.h"
-#include "app/capture/SinkStreamConnector.h"
+#include "app/capture/enhancement/CameraEnhancementModel.h"
+#include "app/capture/virtualcamera/SinkStreamConnector.h"
 #include "platform/foundation/VirtualScheduler.h"
 #include "tests/capture/detail/CaptureFakes.h"
 #include "tests/capture/detail/FakeSystemObject.h"

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "app/capture/VideoProcessor.h"
+#include "app/capture/enhancement/VideoProcessor.h"
 #include "platform/media/PixelBuffer.h"
 
 namespace cw::test {

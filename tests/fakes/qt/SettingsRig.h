@@ -7,9 +7,9 @@
 #include <functional>
 #include <memory>
 
-#include "app/capture/ExtensionManager.h"
 #include "app/capture/RecordingModel.h"
-#include "app/capture/VideoProcessor.h"
+#include "app/capture/enhancement/VideoProcessor.h"
+#include "app/capture/virtualcamera/ExtensionManager.h"
 #include "app/control/MIDIManager.h"
 #include "app/model/TeleprompterModel.h"
 #include "app/remote/TeleprompterRemoteServer.h"

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "app/capture/CameraEnhancementModel.h"
-#include "app/capture/ExtensionManager.h"
 #include "app/capture/RecordingModel.h"
+#include "app/capture/enhancement/CameraEnhancementModel.h"
+#include "app/capture/virtualcamera/ExtensionManager.h"
 #include "app/delegate/qt/SettingsWindowController.h"
 #include "app/model/TeleprompterModel.h"
 #include "app/panels/qt/ControlsPanelController.h"

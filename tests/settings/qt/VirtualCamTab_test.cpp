@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <functional>
 
-#include "app/capture/ExtensionLocation.h"
+#include "app/capture/virtualcamera/ExtensionLocation.h"
 #include "app/settings/qt/SettingsStyle.h"
 #include "platform/foundation/DataFolderLocator.h"
 #include "platform/media/LoopingVideoPlayer.h"

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "app/capture/CameraEnhancementModel.h"
-#include "app/capture/ExtensionManager.h"
 #include "app/capture/RecordingModel.h"
+#include "app/capture/enhancement/CameraEnhancementModel.h"
+#include "app/capture/virtualcamera/ExtensionManager.h"
 #include "app/panels/qt/PanelServices.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/PanelWindow.h"

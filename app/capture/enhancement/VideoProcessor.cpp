@@ -1,0 +1,121 @@
+#include "app/capture/enhancement/VideoProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "app/capture/enhancement/CameraEnhancementModel.h"
+#include "platform/media/filters/FilterChain.h"
+#include "platform/media/filters/GaussianKernel.h"
+
+namespace cw {
+
+namespace {
+
+// A double outside the float range would be undefined to convert: it becomes infinite, which
+// cleaning then treats as any other infinity.
+float toFloat(double v) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (v > kMax) return std::numeric_limits<float>::infinity();
+  if (v < -kMax) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(v);
+}
+
+float finiteOr(float v, float neutral) { return std::isfinite(v) ? v : neutral; }
+
+float blurSigma(float amount) { return std::min(2.0f * amount, static_cast<float>(filters::kMaxBlurSigma)); }
+
+}  // namespace
+
+VideoProcessor::Snapshot::Snapshot(const CameraEnhancementModel& model)
+    : brightness(toFloat(model.brightness()())),
+      contrast(toFloat(model.contrast()())),
+      saturation(toFloat(model.saturation()())),
+      temperature(toFloat(model.temperature()())),
+      skinSmoothing(toFloat(model.skinSmoothing()())),
+      sharpening(toFloat(model.sharpening()())),
+      vignette(toFloat(model.vignette()())) {
+  *this = cleaned();
+}
+
+VideoProcessor::Snapshot::Snapshot(const EnhancementValues& v)
+    : brightness(toFloat(v.brightness)),
+      contrast(toFloat(v.contrast)),
+      saturation(toFloat(v.saturation)),
+      temperature(toFloat(v.temperature)),
+      skinSmoothing(toFloat(v.skinSmoothing)),
+      sharpening(toFloat(v.sharpening)),
+      vignette(toFloat(v.vignette)) {
+  *this = cleaned();
+}
+
+VideoProcessor::Snapshot VideoProcessor::Snapshot::cleaned() const {
+  const Snapshot neutral;
+  Snapshot s;
+  s.brightness = finiteOr(brightness, neutral.brightness);
+  s.contrast = finiteOr(contrast, neutral.contrast);
+  s.saturation = finiteOr(saturation, neutral.saturation);
+  s.temperature = finiteOr(temperature, neutral.temperature);
+  s.skinSmoothing = finiteOr(skinSmoothing, neutral.skinSmoothing);
+  s.sharpening = finiteOr(sharpening, neutral.sharpening);
+  s.vignette = finiteOr(vignette, neutral.vignette);
+  return s;
+}
+
+int VideoProcessor::defaultThreadCount() {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores, 1, kMaxDefaultThreads);
+}
+
+EnhancementPlan VideoProcessor::plan(const Snapshot& snapshot) {
+  const Snapshot s = snapshot.cleaned();
+  EnhancementPlan p;
+  if (s.skinSmoothing > 0) p.steps.smoothing = filters::BlurMix{blurSigma(s.skinSmoothing), s.skinSmoothing};
+  if (s.brightness != 0 || s.contrast != 1 || s.saturation != 1) {
+    p.colorControls = ColorControls{s.brightness, s.contrast, s.saturation};
+    p.steps.color = filters::colorControls(s.brightness, s.contrast, s.saturation);
+  }
+  if (s.temperature != 0) {
+    // In single precision, limited to at most the maximum first, then to at least the minimum.
+    const float scaled = s.temperature * 3000.0f;
+    const float neutral = std::max(kMinNeutralTemperature, std::min(kMaxNeutralTemperature, scaled + 6500.0f));
+    p.neutralTemperature = neutral;
+    const filters::ColorAffine adapt = filters::temperatureAdaptation(neutral, kTargetTemperature);
+    p.steps.color = p.steps.color ? filters::then(*p.steps.color, adapt) : adapt;
+  }
+  if (s.sharpening > 0) p.steps.sharpening = filters::UnsharpMask{blurSigma(s.sharpening), s.sharpening};
+  if (s.vignette > 0) p.steps.vignette = filters::Vignette{s.vignette};
+  return p;
+}
+
+struct VideoProcessor::Impl {
+  explicit Impl(int threads) : chain(threads) {}
+  filters::FilterChain chain;
+  std::unique_ptr<PixelBufferPool> pool;  // of the last frame's size
+};
+
+VideoProcessor::VideoProcessor(int threads) : impl_(std::make_unique<Impl>(threads)) {}
+VideoProcessor::~VideoProcessor() = default;
+
+int VideoProcessor::threadCount() const { return impl_->chain.threadCount(); }
+
+PixelBufferRef VideoProcessor::process(const PixelBufferRef& image, const std::optional<Snapshot>& snapshot) {
+  if (!snapshot) return image;
+  return process(image, *snapshot);
+}
+
+PixelBufferRef VideoProcessor::process(const PixelBufferRef& image, const Snapshot& snapshot) {
+  if (!image) return image;
+  const EnhancementPlan p = plan(snapshot);
+  if (p.empty()) return image;
+  auto& pool = impl_->pool;
+  if (!pool || pool->width() != image->width() || pool->height() != image->height())
+    pool = std::make_unique<PixelBufferPool>(image->width(), image->height());
+  std::shared_ptr<PixelBuffer> out = pool->take();
+  if (!out || !impl_->chain.run(*image, *out, p.steps)) return image;
+  out->setHostTime(image->hostTime());
+  return out;
+}
+
+}  // namespace cw

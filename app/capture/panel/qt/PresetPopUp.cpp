@@ -1,0 +1,72 @@
+#include "app/capture/panel/qt/PresetPopUp.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QSignalBlocker>
+
+#include "app/teleprompter/ViewStyle.h"
+#include "app/teleprompter/qt/ViewColor.h"
+#include "platform/ui/ResolvedFont.h"
+#include "platform/ui/SymbolIcons.h"
+
+namespace cw {
+namespace {
+
+constexpr double kTextPoints = 11;
+constexpr double kTextOpacity = 0.85;         // white
+constexpr double kFieldOpacity = 0.1;         // white
+constexpr double kEdgeOpacity = 0.12;         // white
+constexpr double kChevronOpacity = 0.6;       // white
+constexpr double kCornerRadius = 5;           // points
+constexpr double kTextInset = 7;              // points from the left edge
+constexpr double kChevronBox = 5;             // points, each of the two chevrons
+constexpr double kChevronInset = 6;           // points from the right edge to the chevrons' centre
+
+}  // namespace
+
+PresetPopUp::PresetPopUp(QWidget* parent) : QComboBox(parent) {
+  for (CameraPreset preset : kAllCameraPresets) {
+    const std::string_view name = rawValue(preset);
+    addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  }
+  setFocusPolicy(Qt::NoFocus);
+  setFont(systemFontAt(kTextPoints, QFont::Normal));
+}
+
+void PresetPopUp::showPreset(CameraPreset preset) {
+  const QSignalBlocker block(this);
+  for (std::size_t i = 0; i < kAllCameraPresets.size(); ++i)
+    if (kAllCameraPresets[i] == preset) setCurrentIndex(static_cast<int>(i));
+}
+
+CameraPreset PresetPopUp::shownPreset() const {
+  const int i = currentIndex();
+  if (i < 0 || static_cast<std::size_t>(i) >= kAllCameraPresets.size()) return CameraPreset::none;
+  return kAllCameraPresets[static_cast<std::size_t>(i)];
+}
+
+void PresetPopUp::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF field = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  QPainterPath outline;
+  outline.addRoundedRect(field, kCornerRadius, kCornerRadius);
+  p.fillPath(outline, toQColor(withOpacity(kWhite, kFieldOpacity)));
+  p.setPen(QPen(toQColor(withOpacity(kWhite, kEdgeOpacity)), 1));
+  p.drawPath(outline);
+
+  const double chevronX = field.right() - kChevronInset;
+  const double mid = field.center().y();
+  const QColor chevron = toQColor(withOpacity(kWhite, kChevronOpacity));
+  paintSymbol(p, "chevron.up", QRectF(chevronX - kChevronBox / 2, mid - kChevronBox, kChevronBox, kChevronBox), chevron);
+  paintSymbol(p, "chevron.down", QRectF(chevronX - kChevronBox / 2, mid, kChevronBox, kChevronBox), chevron);
+
+  p.setFont(font());
+  p.setPen(toQColor(withOpacity(kWhite, kTextOpacity)));
+  const QRectF textRect(field.left() + kTextInset, field.top(), chevronX - kChevronBox - field.left() - kTextInset,
+                        field.height());
+  p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+             p.fontMetrics().elidedText(currentText(), Qt::ElideRight, static_cast<int>(textRect.width())));
+}
+
+}  // namespace cw

@@ -1,0 +1,55 @@
+// MovieFileRecorder: the MovieRecorder over movie writers. arm() and finish() post to the
+// processing queue; there the first video frame after arm() sets the writer up at the camera's
+// pixel size (H.264 at width x height x 6 bits a second and the target rate, AAC 44100 Hz mono
+// at 128000 bits a second), the next frame starts its time line, and every later frame and
+// microphone buffer is appended while the writer takes more. finish() marks the inputs
+// finished and lets the writer finish; the recording's callbacks say how it ended.
+//
+//   FfmpegMovieWriterMaker writers;
+//   MovieFileRecorder recorder(processingQueue, writers);
+//   RecordingModel model({..., recorder, ...});
+//
+// arm() and finish() on the main thread; the rest on the processing queue. Posted work holds
+// the recorder's state weakly.
+#pragma once
+
+#include <memory>
+
+#include "app/capture/recording/MovieRecorder.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/media/MovieWriter.h"
+
+namespace cw {
+
+class MovieFileRecorder final : public MovieRecorder {
+ public:
+  static constexpr int kAudioSampleRate = 44100;  // frames per second
+  static constexpr int kAudioChannels = 1;
+  static constexpr int kAudioBitRate = 128000;     // bits per second
+  static constexpr int kBitsPerPixelSecond = 6;    // video: width x height x this, bits per second
+  static constexpr const char* kStartFailedText = "Failed to start writing";
+
+  // The H.264 settings of a recording at this size and rate (the rate truncated to a whole
+  // number, kept within 1...240 when it is not). Pure.
+  [[nodiscard]] static MovieVideoSettings videoSettings(int width, int height, double targetFPS);
+
+  MovieFileRecorder(Scheduler& processingQueue, MovieWriterMaker& writers);
+  ~MovieFileRecorder() override;
+  MovieFileRecorder(const MovieFileRecorder&) = delete;
+  MovieFileRecorder& operator=(const MovieFileRecorder&) = delete;
+
+  // A recording still armed or writing is finished first, so it is not lost.
+  void arm(std::filesystem::path temporaryFile, RecordingCallbacks callbacks) override;
+  void finish() override;
+
+  [[nodiscard]] bool isWritingFrames() const override;
+  void writeVideoFrame(const PixelBufferRef& frame, int cameraWidth, int cameraHeight, HostTime time) override;
+  void writeAudio(const AudioSampleBufferRef& buffer) override;
+
+ private:
+  struct State;
+  Scheduler& processing_;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace cw

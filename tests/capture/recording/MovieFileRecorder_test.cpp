@@ -1,0 +1,177 @@
+// The recorder's writer steps with fake writers: `processing` is stepped by hand, and the
+// test thread plays the processing queue when it calls the frame and audio steps.
+#include "app/capture/recording/MovieFileRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "platform/foundation/VirtualScheduler.h"
+#include "tests/fakes/FakeMovieWriter.h"
+#include "tests/fakes/ScratchFolder.h"
+#include "tests/fakes/TestImages.h"
+
+namespace cw::test {
+namespace {
+
+class MovieFileRecorderTest : public ::testing::Test {
+ protected:
+  VirtualScheduler processing;
+  FakeMovieWriterMaker writers;
+  MovieFileRecorder recorder{processing, writers};
+  ScratchFolder scratch{"cw-recorder"};
+  std::filesystem::path file = scratch.path() / "cuewright_2025-03-07_14-05-09.mov";
+  double fps = 30;
+  std::vector<std::string> failures;
+  std::vector<RecordingEnd> ends;
+
+  void arm() {
+    recorder.arm(file, {[this](std::string d) { failures.push_back(std::move(d)); },
+                        [this](RecordingEnd e) { ends.push_back(std::move(e)); }, [this] { return fps; }});
+    processing.runUntilIdle();
+  }
+  void finish() {
+    recorder.finish();
+    processing.runUntilIdle();
+  }
+  void frame(int w, int h, HostTime t) {
+    auto f = uniformImage(w, h, 1, 2, 3);
+    f->setHostTime(t);
+    recorder.writeVideoFrame(f, w, h, t);
+  }
+  static AudioSampleBufferRef audio(HostTime t) {
+    return std::make_shared<AudioSampleBuffer>(AudioSampleBuffer{std::vector<float>(480), 480, 1, 48000, t});
+  }
+};
+
+TEST_F(MovieFileRecorderTest, TheFirstFrameSetsTheWriterUpAtTheCameraSizeAndTheSecondStartsTheMovie) {
+  fps = 60;
+  arm();
+  EXPECT_TRUE(recorder.isWritingFrames());
+  EXPECT_TRUE(writers.writers.empty()) << "nothing before the first frame";
+  recorder.writeAudio(audio(900));
+  frame(1280, 720, 1000);
+  ASSERT_EQ(writers.writers.size(), 1u);
+  FakeMovieWriter& w = *writers.writers[0];
+  EXPECT_EQ(w.path, file);
+  ASSERT_TRUE(w.video && w.audio);
+  EXPECT_EQ(w.video->width, 1280);
+  EXPECT_EQ(w.video->height, 720);
+  EXPECT_EQ(w.video->averageBitRate, 5529600);
+  EXPECT_EQ(w.video->expectedFrameRate, 60);
+  EXPECT_EQ(w.audio->sampleRate, 44100);
+  EXPECT_EQ(w.audio->channelCount, 1);
+  EXPECT_EQ(w.audio->bitRate, 128000);
+  EXPECT_TRUE(w.appendedVideo.empty()) << "the frame that set the writer up is left out";
+  recorder.writeAudio(audio(1010));
+  EXPECT_TRUE(w.appendedAudio.empty()) << "no sound before the movie's time line starts";
+
+  frame(1280, 720, 2000);
+  frame(1920, 1080, 3000);  // the camera changed: the writer scales to the first size
+  recorder.writeAudio(audio(2100));
+  EXPECT_EQ(w.sessionStart, HostTime(2000));
+  ASSERT_EQ(w.appendedVideo.size(), 2u);
+  EXPECT_EQ(w.appendedVideo[0].time, 2000);
+  EXPECT_EQ(w.appendedVideo[1].width, 1920);
+  ASSERT_EQ(w.appendedAudio.size(), 1u);
+  EXPECT_EQ(w.appendedAudio[0].time, 2100);
+
+  w.ready = false;  // the encoder is behind: frames are dropped, not queued
+  frame(1280, 720, 4000);
+  EXPECT_EQ(w.appendedVideo.size(), 2u);
+
+  finish();
+  EXPECT_FALSE(recorder.isWritingFrames());
+  EXPECT_TRUE(w.videoFinished && w.audioFinished && w.finishCalled);
+  EXPECT_TRUE(ends.empty()) << "the end waits for the writer";
+  w.runCompletion();  // the writer goes with its completion
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0].kind, RecordingEnd::Kind::finished);
+  EXPECT_EQ(ends[0].file, file);
+  EXPECT_EQ(ends[0].error, std::nullopt);
+  EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(MovieFileRecorderTest, AStopBeforeAnyFrameMakesNoWriterAndNoFile) {
+  arm();
+  finish();
+  EXPECT_TRUE(writers.writers.empty());
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0].kind, RecordingEnd::Kind::noPicture);
+  frame(640, 480, 1);  // after the stop: ignored
+  EXPECT_TRUE(writers.writers.empty());
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(MovieFileRecorderTest, WritersThatCannotBeMadeOrStartedSayWhyAndKeepNothing) {
+  struct Case {
+    std::optional<std::string> createError, startError;
+    std::string text;
+  } cases[] = {{"No such folder", std::nullopt, "No such folder"},
+               {std::nullopt, "Encoder refused", "Encoder refused"},
+               {std::nullopt, "", "Failed to start writing"}};
+  for (const Case& c : cases) {
+    failures.clear();
+    ends.clear();
+    writers.writers.clear();
+    writers.failCreateWith = c.createError;
+    writers.failStartWith = c.startError;
+    { std::ofstream(file) << ""; }  // as a real writer creates it
+    arm();
+    frame(640, 480, 1);
+    frame(640, 480, 2);
+    EXPECT_EQ(failures, std::vector<std::string>{c.text});
+    if (c.startError) {
+      EXPECT_FALSE(std::filesystem::exists(file)) << "a writer that never started holds nothing";
+    }
+    finish();  // the model stops the recording after the failure
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].kind, RecordingEnd::Kind::writerFailed) << c.text;
+  }
+}
+
+TEST_F(MovieFileRecorderTest, AWriterThatFailsWhileFinishingGivesItsDescription) {
+  arm();
+  frame(640, 480, 1);
+  frame(640, 480, 2);
+  finish();
+  writers.writers[0]->runCompletion("Disk full");
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0].kind, RecordingEnd::Kind::finished);
+  EXPECT_EQ(ends[0].error, "Disk full");
+}
+
+TEST_F(MovieFileRecorderTest, ArmingAgainFinishesTheRecordingBeforeSoNothingIsLost) {
+  arm();
+  frame(640, 480, 1);
+  frame(640, 480, 2);
+  FakeMovieWriter& first = *writers.writers[0];
+  first.completeAtOnce = true;
+  file = scratch.path() / "second.mov";
+  arm();
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0].kind, RecordingEnd::Kind::finished);
+  EXPECT_EQ(ends[0].file, scratch.path() / "cuewright_2025-03-07_14-05-09.mov");
+  EXPECT_TRUE(recorder.isWritingFrames());
+  frame(640, 480, 3);
+  EXPECT_EQ(writers.writers.back()->path, file);
+}
+
+TEST(MovieFileRecorderSettings, BitRateAndAWholeFrameRate) {
+  struct Case {
+    int w, h;
+    double fps;
+    std::int64_t bits;
+    int rate;
+  } cases[] = {{1920, 1080, 30, 12441600, 30},  {1280, 720, 29.97, 5529600, 29}, {3840, 2160, 24, 49766400, 24},
+               {640, 480, std::nan(""), 1843200, 30}, {640, 480, 1e300, 1843200, 240}, {640, 480, 0.5, 1843200, 1}};
+  for (const Case& c : cases) {
+    const MovieVideoSettings s = MovieFileRecorder::videoSettings(c.w, c.h, c.fps);
+    EXPECT_EQ(s.averageBitRate, c.bits) << c.w;
+    EXPECT_EQ(s.expectedFrameRate, c.rate) << c.fps;
+  }
+}
+
+}  // namespace
+}  // namespace cw::test

@@ -1,0 +1,138 @@
+#include "app/capture/recording/RecordingFileMove.h"
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "tests/fakes/ScratchFolder.h"
+
+namespace cw {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contents(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+std::string movieBytes(std::size_t n) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = char((i * 131 + 7) & 0xff);
+  return s;
+}
+
+std::size_t hiddenEntries(const fs::path& folder) {
+  std::size_t n = 0;
+  for (const auto& e : fs::directory_iterator(folder)) n += e.path().filename().string().front() == '.';
+  return n;
+}
+
+// A tmpfs of its own, so the move crosses file systems; unmounted with the object.
+class TmpfsMount {
+ public:
+  TmpfsMount(const fs::path& where, const char* options) : where_(where) {
+    fs::create_directories(where);
+    if (::mount("tmpfs", where.c_str(), "tmpfs", 0, options) == 0) {
+      mounted_ = true;
+    } else {
+      why_ = std::strerror(errno);
+    }
+  }
+  ~TmpfsMount() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  [[nodiscard]] bool mounted() const { return mounted_; }
+  [[nodiscard]] const std::string& why() const { return why_; }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+TEST(RecordingFileMove, onOneFileSystemRenamesAndReplacesAFileOfTheSameName) {
+  test::ScratchFolder scratch("cw-move");
+  const fs::path tmp = scratch.path() / "private";
+  const fs::path save = scratch.path() / "save";
+  fs::create_directories(tmp);
+  fs::create_directories(save);
+  const fs::path movie = tmp / "cuewright_2025-03-07_14-05-09.mov";
+  writeFile(movie, movieBytes(4096));
+  writeFile(save / movie.filename(), "old");
+  const RecordingMove m = moveRecordingIntoFolder(movie, save);
+  ASSERT_TRUE(m.moved) << m.error;
+  EXPECT_EQ(m.destination, save / movie.filename());
+  EXPECT_EQ(contents(m.destination), movieBytes(4096));
+  EXPECT_FALSE(fs::exists(movie));
+}
+
+TEST(RecordingFileMove, aFailedMoveKeepsTheRecordingWhereItWas) {
+  test::ScratchFolder scratch("cw-move-fail");
+  const fs::path movie = scratch.path() / "cuewright_2025-03-07_14-05-09.mov";
+  writeFile(movie, movieBytes(1000));
+  const fs::path blocker = scratch.path() / "blocker";
+  writeFile(blocker, "x");
+  for (const fs::path& folder : {scratch.path() / "missing", blocker}) {
+    const RecordingMove m = moveRecordingIntoFolder(movie, folder);
+    EXPECT_FALSE(m.moved) << folder;
+    EXPECT_NE(m.error, "") << folder;
+    EXPECT_EQ(contents(movie), movieBytes(1000));
+  }
+  EXPECT_FALSE(moveRecordingIntoFolder(scratch.path() / "absent.mov", scratch.path()).moved);
+}
+
+TEST(RecordingFileMove, acrossFileSystemsCopiesSyncsAndOnlyThenRemovesTheOriginal) {
+  test::ScratchFolder scratch("cw-move-xfs");
+  TmpfsMount other(scratch.path() / "other", "size=4m,mode=0700");
+  if (!other.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (" << other.why() << "): needs root";
+  const fs::path tmp = scratch.path() / "private";
+  fs::create_directories(tmp);
+  const fs::path save = scratch.path() / "other" / "Videos";
+  fs::create_directories(save);
+  struct stat a{}, b{};
+  ASSERT_EQ(::stat(tmp.c_str(), &a), 0);
+  ASSERT_EQ(::stat(save.c_str(), &b), 0);
+  ASSERT_NE(a.st_dev, b.st_dev);  // a rename cannot do it
+
+  const fs::path movie = tmp / "cuewright_2025-03-07_14-05-09.mov";
+  const std::string bytes = movieBytes(3 * 1024 * 1024 + 17);  // several copy chunks
+  writeFile(movie, bytes);
+  fs::permissions(movie, fs::perms::owner_read | fs::perms::owner_write);
+  writeFile(save / movie.filename(), "old");
+  const RecordingMove m = moveRecordingIntoFolder(movie, save);
+  ASSERT_TRUE(m.moved) << m.error;
+  EXPECT_EQ(contents(save / movie.filename()), bytes);
+  EXPECT_FALSE(fs::exists(movie));
+  EXPECT_EQ(hiddenEntries(save), 0u);
+  struct stat st{};
+  ASSERT_EQ(::stat(m.destination.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // The other file system is too small for the next one: the copy fails, the original stays,
+  // nothing half-copied is left, and the file already there is untouched.
+  const fs::path big = tmp / "cuewright_2025-03-07_14-05-10.mov";
+  const std::string bigBytes = movieBytes(2 * 1024 * 1024);
+  writeFile(big, bigBytes);
+  const RecordingMove failed = moveRecordingIntoFolder(big, save);
+  EXPECT_FALSE(failed.moved);
+  EXPECT_NE(failed.error, "");
+  EXPECT_EQ(contents(big), bigBytes);
+  EXPECT_EQ(hiddenEntries(save), 0u);
+  EXPECT_FALSE(fs::exists(save / big.filename()));
+  EXPECT_EQ(contents(save / movie.filename()), bytes);
+}
+
+}  // namespace
+}  // namespace cw
