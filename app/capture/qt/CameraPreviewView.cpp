@@ -25,7 +25,8 @@ void paintFrameThrough(QPainter& painter, const QRectF& rect, const CameraImage*
   if (cache && !frame) cache->clear();
   painter.save();
   painter.setClipRect(rect, Qt::IntersectClip);
-  painter.fillRect(rect, Qt::black);
+  // Only without a picture: under a faded picture black would darken what shows through.
+  if (!frame) painter.fillRect(rect, Qt::black);
   if (frame) {
     // BGRA bytes are Qt's 32-bit RGB on a little-endian machine; wrapped, not copied.
     const QImage image(frame->bytes().data(), frame->width(), frame->height(), static_cast<qsizetype>(frame->stride()),

@@ -63,9 +63,10 @@ QImage paintLayer(const Layer& layer, double ratio, const CameraImageRef& frame,
 }
 
 // The cache draws with the view's mapping moved by whole device pixels, and an edge's
-// coverage passes through its pixels: sample positions and partly covered pixels may round
-// one level apart from drawing the frame itself.
-constexpr int kRounding = 1;
+// coverage passes through its pixels: sample positions may round one level apart from
+// drawing the frame itself, and a pixel the clip covers in part one more, since the panel
+// colour shows through it (seen at a rounded corner over fractional edges).
+constexpr int kRounding = 2;
 
 int largestDifference(const QImage& a, const QImage& b) {
   int most = 0;

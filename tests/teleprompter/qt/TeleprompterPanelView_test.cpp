@@ -82,6 +82,35 @@ TEST_F(PanelViewTest, TheBackgroundIsOpaqueWithTheEyelineAndAtThePanelOpacityWit
   }
 }
 
+// A faded picture lies over the panel colour once: alpha x picture + (1 - alpha) x panel.
+TEST_F(PanelViewTest, AFadedCameraPictureBlendsWithThePanelColourOnce) {
+  make(400, 200);
+  rig.model->setScript("");
+  rig.model->setEyelineEnabled(true);
+  rig.model->setTopFadeOpacity(0);
+  rig.model->setEyelineCameraOpacity(0.5);
+  struct Case {
+    RGBAColor panel;
+    bool frame;
+    int r, g, b;
+  } cases[] = {
+      {{1, 1, 1, 1}, true, 255, 128, 128},  // red over white
+      {{0, 0, 0, 1}, true, 128, 0, 0},
+      {{0, 0, 1, 1}, true, 128, 0, 128},
+      {{1, 1, 1, 1}, false, 128, 128, 128},  // no picture yet: black, faded as the picture would be
+  };
+  for (const Case& c : cases) {
+    rig.model->setPanelColor(c.panel);
+    rig.frames.set(c.frame ? twoToneFrame(64, 32, Qt::red, Qt::red) : nullptr);
+    for (double ratio : kRatios) {
+      const QColor seen = probe(render(ratio), 200, 100);
+      EXPECT_TRUE(near(seen, c.r, c.g, c.b, 255)) << describe(seen) << " over panel " << c.panel.red << ","
+                                                   << c.panel.green << "," << c.panel.blue << " at " << ratio;
+    }
+  }
+  rig.frames.set(nullptr);
+}
+
 TEST_F(PanelViewTest, TheCameraPictureReachesTheStripAndEachNewFrameReplacesIt) {
   make(400, 200);
   rig.model->setScript("");
