@@ -4,7 +4,8 @@
 // to ASCII, written once by bench/detail/make_many_fonts.py (Debian's python3-fonttools) into
 // the folder beside this program (or --fonts-dir=DIR), and their cache is built by fc-cache
 // before anything is timed, as a desktop's is. Everything else is the application's own: the
-// real fontconfig font source and lookup, the teleprompter model, the tab and its menu.
+// settings window's tab makers (with the real fontconfig font list and lookup), the
+// teleprompter model over the real lookup, the tab and its menu.
 //
 // Targets with 2,000 fonts: the tab opens in under 50 ms, a choice takes under 20 ms.
 //   BM_OpenTabFirst  the first open in a run: fonts listed, tab built, shown and painted
@@ -32,12 +33,14 @@
 
 #include "app/model/TeleprompterModel.h"
 #include "app/settings/FontCatalog.h"
+#include "app/settings/qt/SettingsTabFactory.h"
 #include "app/settings/qt/TextTab.h"
 #include "platform/foundation/FontLookup.h"
 #include "platform/foundation/FontSource.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/VirtualScheduler.h"
 #include "tests/fakes/FakeScreenProvider.h"
+#include "tests/fakes/qt/SettingsRig.h"
 
 namespace fs = std::filesystem;
 
@@ -55,16 +58,21 @@ double wallSeconds() {
 }
 
 // The application's side of the tab: its model with the real lookup, as the application
-// makes it.
+// makes it, and the settings window's other shared objects (fakes no tab here uses).
 struct App {
   std::unique_ptr<Preferences> prefs = Preferences::inMemory();
   test::FakeScreenProvider screens;
   std::unique_ptr<FontLookup> modelFonts = makeFontconfigLookup();
   VirtualScheduler main;
   std::unique_ptr<TeleprompterModel> model;
+  test::SettingsRig rig;
+  std::unique_ptr<SettingsServices> services;
   App() {
     screens.screenList = {test::FakeScreenProvider::plain(1440, 900)};
     model = std::make_unique<TeleprompterModel>(*prefs, screens, *modelFonts, main);
+    services = std::make_unique<SettingsServices>(SettingsServices{*model, *rig.recordingModel, *rig.extensionManager,
+                                                                   *rig.remoteServer, *rig.updateChecker,
+                                                                   *rig.midiManager, rig.notifications, rig.picker});
   }
 };
 
@@ -73,10 +81,14 @@ App& app() {
   return *a;
 }
 
-// What the settings window makes once per window: the catalog and the lookup of its tabs.
+// The settings window's tab makers, made once per window: the font list and lookup with them.
 struct Window {
-  std::unique_ptr<FontCatalog> catalog = std::make_unique<FontCatalog>(makeFontconfigSource());
-  std::unique_ptr<FontLookup> fonts = makeFontconfigLookup();
+  SettingsTabFactory tabs = defaultSettingsTabs();
+  Subject<Unit> hidden;
+  std::unique_ptr<TextTab> open() {
+    return std::unique_ptr<TextTab>(
+        static_cast<TextTab*>(tabs.make(NavItem::text, SettingsTabContext{*app().services, hidden.publisher()})));
+  }
 };
 
 void showAndPaint(QWidget& w) {
@@ -89,7 +101,7 @@ void report(benchmark::State& state, const std::vector<double>& wall) {
   double sum = 0;
   for (double w : wall) sum += w;
   state.counters["wall_ms"] = wall.empty() ? 0 : sum / static_cast<double>(wall.size()) * 1e3;
-  state.counters["fonts"] = static_cast<double>(Window().catalog->availableFonts().size());
+  state.counters["fonts"] = static_cast<double>(FontCatalog(makeFontconfigSource()).availableFonts().size());
 }
 
 void BM_OpenTabFirst(benchmark::State& state) {
@@ -97,7 +109,7 @@ void BM_OpenTabFirst(benchmark::State& state) {
   for (auto _ : state) {
     const double c0 = threadSeconds(), w0 = wallSeconds();
     Window window;
-    auto tab = std::make_unique<TextTab>(*app().model, *window.catalog, *window.fonts);
+    auto tab = window.open();
     tab->resize(600, 500);
     showAndPaint(*tab);
     state.SetIterationTime(threadSeconds() - c0);
@@ -108,11 +120,11 @@ void BM_OpenTabFirst(benchmark::State& state) {
 
 void BM_OpenTabAgain(benchmark::State& state) {
   Window window;
-  (void)window.catalog->availableFonts();
+  window.open()->show();  // the fonts are listed the first time
   std::vector<double> wall;
   for (auto _ : state) {
     const double c0 = threadSeconds(), w0 = wallSeconds();
-    auto tab = std::make_unique<TextTab>(*app().model, *window.catalog, *window.fonts);
+    auto tab = window.open();
     tab->resize(600, 500);
     showAndPaint(*tab);
     state.SetIterationTime(threadSeconds() - c0);
@@ -123,10 +135,10 @@ void BM_OpenTabAgain(benchmark::State& state) {
 
 void BM_ChooseFont(benchmark::State& state) {
   Window window;
-  TextTab tab(*app().model, *window.catalog, *window.fonts);
-  tab.resize(600, 500);
-  showAndPaint(tab);
-  QComboBox& menu = tab.fontRow().menu();
+  auto tab = window.open();
+  tab->resize(600, 500);
+  showAndPaint(*tab);
+  QComboBox& menu = tab->fontRow().menu();
   std::vector<double> wall;
   int round = 0;
   for (auto _ : state) {
@@ -135,7 +147,7 @@ void BM_ChooseFont(benchmark::State& state) {
     const double c0 = threadSeconds(), w0 = wallSeconds();
     menu.activated(index);
     QApplication::processEvents();
-    tab.repaint();
+    tab->repaint();
     state.SetIterationTime(threadSeconds() - c0);
     wall.push_back(wallSeconds() - w0);
   }
@@ -144,10 +156,10 @@ void BM_ChooseFont(benchmark::State& state) {
 
 void BM_OpenMenu(benchmark::State& state) {
   Window window;
-  TextTab tab(*app().model, *window.catalog, *window.fonts);
-  tab.resize(600, 500);
-  showAndPaint(tab);
-  QComboBox& menu = tab.fontRow().menu();
+  auto tab = window.open();
+  tab->resize(600, 500);
+  showAndPaint(*tab);
+  QComboBox& menu = tab->fontRow().menu();
   std::vector<double> wall;
   double first = -1;
   for (auto _ : state) {

@@ -1,62 +1,63 @@
-#include <fontconfig/fontconfig.h>
-
-#include <string_view>
+#include <optional>
+#include <unordered_map>
 
 #include "platform/foundation/FontLookup.h"
+#include "platform/foundation/detail/FontconfigFaces.h"
 
 namespace cw {
 namespace {
 
+// Every name of every installed face from one listing, so that a lookup is a search of a
+// table, not a scan of the fonts. Names match exactly: fontconfig's own matching ignores
+// case and spaces and would hand back a substitute.
 class FontconfigLookup final : public FontLookup {
  public:
-  FontconfigLookup() : config_(FcInitLoadConfigAndFonts()) {}
-  ~FontconfigLookup() override {
-    if (config_) FcConfigDestroy(config_);
-  }
+  explicit FontconfigLookup(std::shared_ptr<detail::FontconfigListing> listing) : listing_(std::move(listing)) {}
 
   bool canCreateFont(const std::string& name) const override { return face(name).has_value(); }
 
   std::optional<Face> face(const std::string& name) const override {
-    if (!config_ || name.empty()) return std::nullopt;
-    // Any of the three names must equal the request exactly; fontconfig's matching would
-    // otherwise hand back a substitute.
-    for (const char* property : {FC_FAMILY, FC_FULLNAME, FC_POSTSCRIPT_NAME}) {
-      FcPattern* pattern = FcPatternCreate();
-      FcPatternAddString(pattern, property, reinterpret_cast<const FcChar8*>(name.c_str()));
-      FcObjectSet* objects = FcObjectSetBuild(property, FC_FAMILY, FC_STYLE, nullptr);
-      FcFontSet* set = FcFontList(config_, pattern, objects);
-      // fontconfig compares names ignoring case and spaces; an exact name must match as is.
-      std::optional<Face> found;
-      for (int i = 0; set && i < set->nfont && !found; ++i) {
-        FcChar8* value = nullptr;
-        for (int n = 0; !found && FcPatternGetString(set->fonts[i], property, n, &value) == FcResultMatch; ++n) {
-          if (name != reinterpret_cast<const char*>(value)) continue;
-          if (property == std::string_view(FC_FAMILY)) {
-            found = Face{name, {}};
-          } else {
-            FcChar8* family = nullptr;
-            FcChar8* style = nullptr;
-            FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family);
-            FcPatternGetString(set->fonts[i], FC_STYLE, 0, &style);
-            found = Face{family ? reinterpret_cast<const char*>(family) : name,
-                         style ? reinterpret_cast<const char*>(style) : ""};
-          }
-        }
-      }
-      if (set) FcFontSetDestroy(set);
-      FcObjectSetDestroy(objects);
-      FcPatternDestroy(pattern);
-      if (found) return found;
+    if (name.empty()) return std::nullopt;
+    const Names& names = this->names();
+    // A family name first, then a full name, then a PostScript name.
+    for (const auto* table : {&names.families, &names.fullNames, &names.postScriptNames}) {
+      if (auto it = table->find(name); it != table->end()) return it->second;
     }
     return std::nullopt;
   }
 
  private:
-  FcConfig* config_;
+  struct Names {
+    std::unordered_map<std::string, Face> families, fullNames, postScriptNames;
+  };
+
+  // Listed on first use and kept, as fontconfig's configuration is for the run.
+  const Names& names() const {
+    if (names_) return *names_;
+    Names names;
+    // The first face of a name wins, in fontconfig's order.
+    for (const detail::FontconfigFace& face : listing_->faces()) {
+      for (const std::string& family : face.families) names.families.emplace(family, Face{family, {}});
+      const Face own{face.families.front(), face.styles.empty() ? std::string() : face.styles.front()};
+      for (const std::string& full : face.fullNames) names.fullNames.emplace(full, own);
+      for (const std::string& postScript : face.postScriptNames) names.postScriptNames.emplace(postScript, own);
+    }
+    names_ = std::move(names);
+    return *names_;
+  }
+
+  std::shared_ptr<detail::FontconfigListing> listing_;
+  mutable std::optional<Names> names_;
 };
 
 }  // namespace
 
-std::unique_ptr<FontLookup> makeFontconfigLookup() { return std::make_unique<FontconfigLookup>(); }
+std::unique_ptr<FontLookup> detail::makeFontconfigLookup(std::shared_ptr<FontconfigListing> listing) {
+  return std::make_unique<FontconfigLookup>(std::move(listing));
+}
+
+std::unique_ptr<FontLookup> makeFontconfigLookup() {
+  return detail::makeFontconfigLookup(std::make_shared<detail::FontconfigListing>());
+}
 
 }  // namespace cw

@@ -15,6 +15,7 @@
 #include "app/settings/qt/UpdatesTab.h"
 #include "app/settings/qt/VirtualCamTab.h"
 #include "platform/foundation/DataFolderLocator.h"
+#include "platform/foundation/InstalledFonts.h"
 #include "platform/foundation/Log.h"
 #include "platform/media/LoopingVideoPlayer.h"
 #include "platform/ui/QtClipboard.h"
@@ -49,8 +50,10 @@ SettingsTabFactory defaultSettingsTabs() {
     return new ScriptTab(c.services.model, c.services.scriptFilePicker);
   });
   // The installed fonts are listed once per run: the factory lives as long as the window.
-  auto catalog = std::make_shared<FontCatalog>(makeFontconfigSource());
-  std::shared_ptr<const FontLookup> fonts = makeFontconfigLookup();
+  // The menu and the lookup of its names share the one listing.
+  InstalledFonts installed = makeFontconfigFonts();
+  auto catalog = std::make_shared<FontCatalog>(std::move(installed.source));
+  std::shared_ptr<const FontLookup> fonts = std::move(installed.lookup);
   tabs.set(NavItem::text, [catalog, fonts](const SettingsTabContext& c) {
     return new TextTab(c.services.model, *catalog, *fonts);
   });

@@ -1,6 +1,9 @@
 #include "app/settings/qt/TextTab.h"
 
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -26,6 +29,47 @@ QFont itemFont(const std::string& name, const FontLookup& fonts) {
 
 }  // namespace
 
+namespace detail {
+
+// The menu's rows all as tall as a heading or the "System" item, measured once per content:
+// measuring every row in its own font loads every installed face (seconds with a few
+// thousand fonts, again on each opening as Qt's font cache lets them go). Drawing, which only
+// the visible rows need, stays the combo box's own.
+class FontMenuRows final : public QAbstractItemDelegate {
+ public:
+  FontMenuRows(QAbstractItemDelegate* drawn, QObject* parent) : QAbstractItemDelegate(parent), drawn_(drawn) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (drawn_) drawn_->paint(painter, option, index);
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (!drawn_) return {};
+    const bool heading = index.data(kSectionRole).toBool();
+    QSize& size = heading ? heading_ : item_;
+    if (!size.isValid()) {
+      const QModelIndex sample = heading ? index : sampleItem(index);
+      size = drawn_->sizeHint(option, sample.isValid() ? sample : index);
+    }
+    return size;
+  }
+  void contentChanged() {
+    heading_ = {};
+    item_ = {};
+  }
+
+ private:
+  static QModelIndex sampleItem(const QModelIndex& index) {
+    const QModelIndexList found = index.model()->match(index.model()->index(0, 0), kFontNameRole,
+                                                       QString(kSystemFontName), 1, Qt::MatchExactly);
+    return found.value(0);
+  }
+
+  QPointer<QAbstractItemDelegate> drawn_;
+  mutable QSize heading_, item_;
+};
+
+}  // namespace detail
+
 TeleprompterFontPickerRow::TeleprompterFontPickerRow(TeleprompterModel& model, FontCatalog& catalog,
                                                      const FontLookup& fonts, QWidget* parent)
     : QWidget(parent), model_(model), catalog_(catalog), fonts_(fonts) {
@@ -35,7 +79,13 @@ TeleprompterFontPickerRow::TeleprompterFontPickerRow(TeleprompterModel& model, F
   layout->addStretch(1);
   menu_ = new QComboBox(this);
   menu_->setMaximumWidth(kFontMenuMaxWidth);
+  // As wide as it may be, without measuring every font name each time the list changes.
+  menu_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  menu_->setMinimumContentsLength(kFontMenuMinimumCharacters);
   menu_->setModel(new QStandardItemModel(menu_));
+  // The combo box's own drawing stays alive as its child; the view does not own delegates.
+  rows_ = new detail::FontMenuRows(menu_->view()->itemDelegate(), menu_);
+  menu_->view()->setItemDelegate(rows_);
   layout->addWidget(menu_);
   QObject::connect(menu_, &QComboBox::activated, this, [this](int index) {
     const QVariant name = menu_->itemData(index, kFontNameRole);
@@ -62,6 +112,7 @@ void TeleprompterFontPickerRow::rebuild(const std::vector<std::string>& recents,
   const QSignalBlocker block(menu_);
   auto* items = static_cast<QStandardItemModel*>(menu_->model());
   items->clear();
+  rows_->contentChanged();
   // Until the row is first shown the installed fonts are not listed: no "All Fonts" yet.
   std::vector<FontMenuSection> sections;
   if (catalog_.hasListedFonts()) {
@@ -71,19 +122,23 @@ void TeleprompterFontPickerRow::rebuild(const std::vector<std::string>& recents,
     sections = fontMenuSections(recents, unlisted);
     sections.pop_back();
   }
+  // One insertion for the whole list: the combo box and its view follow each one.
+  QList<QStandardItem*> rows;
+  const QFont headingFont = settingsFont(11, QFont::DemiBold);
   for (const FontMenuSection& section : sections) {
     auto* heading = new QStandardItem(QString::fromStdString(section.title));
     heading->setFlags(Qt::NoItemFlags);
     heading->setData(true, kSectionRole);
-    heading->setFont(settingsFont(11, QFont::DemiBold));
-    items->appendRow(heading);
+    heading->setFont(headingFont);
+    rows.append(heading);
     for (const FontEntry& e : section.items) {
       auto* item = new QStandardItem(QString::fromStdString(e.label));
       item->setData(QString::fromStdString(e.name), kFontNameRole);
       item->setFont(itemFont(e.name, fonts_));
-      items->appendRow(item);
+      rows.append(item);
     }
   }
+  items->appendColumn(rows);
   select(selected);
 }
 

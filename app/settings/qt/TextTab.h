@@ -19,7 +19,12 @@
 
 namespace cw {
 
+namespace detail {
+class FontMenuRows;
+}
+
 inline constexpr int kFontMenuMaxWidth = 280;  // points
+inline constexpr int kFontMenuMinimumCharacters = 24;  // wide enough to reach the maximum
 
 class TeleprompterFontPickerRow final : public QWidget {
  public:
@@ -43,6 +48,7 @@ class TeleprompterFontPickerRow final : public QWidget {
   FontCatalog& catalog_;
   const FontLookup& fonts_;
   QComboBox* menu_;
+  detail::FontMenuRows* rows_;  // the menu's row sizes
   CancellableBag tokens_;
 };
 

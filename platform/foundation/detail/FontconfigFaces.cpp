@@ -1,0 +1,67 @@
+#include "platform/foundation/detail/FontconfigFaces.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <string_view>
+
+namespace cw::detail {
+namespace {
+
+std::vector<std::string> stringsOf(FcPattern* pattern, const char* property) {
+  std::vector<std::string> out;
+  FcChar8* value = nullptr;
+  for (int i = 0; FcPatternGetString(pattern, property, i, &value) == FcResultMatch; ++i)
+    if (value) out.emplace_back(reinterpret_cast<const char*>(value));
+  return out;
+}
+
+// The English name where the font names its languages, else the first.
+std::string englishString(FcPattern* pattern, const char* property, const char* languageProperty) {
+  FcChar8* value = nullptr;
+  for (int i = 0; FcPatternGetString(pattern, property, i, &value) == FcResultMatch; ++i) {
+    FcChar8* language = nullptr;
+    if (value && FcPatternGetString(pattern, languageProperty, i, &language) == FcResultMatch && language &&
+        std::string_view(reinterpret_cast<const char*>(language)) == "en")
+      return reinterpret_cast<const char*>(value);
+  }
+  if (FcPatternGetString(pattern, property, 0, &value) == FcResultMatch && value) return reinterpret_cast<const char*>(value);
+  return {};
+}
+
+int intOf(FcPattern* pattern, const char* property, int fallback) {
+  int value = fallback;
+  if (FcPatternGetInteger(pattern, property, 0, &value) != FcResultMatch) return fallback;
+  return value;
+}
+
+}  // namespace
+
+std::vector<FontconfigFace> listFontconfigFaces() {
+  std::vector<FontconfigFace> out;
+  // The process's configuration, loaded once: Qt draws from the same one. Its font sets are
+  // read in place; a listing through FcFontList copies and hashes every face first, which
+  // took ten times as long with a few thousand fonts.
+  FcConfig* config = FcConfigReference(nullptr);
+  if (!config) return out;
+  for (FcSetName which : {FcSetSystem, FcSetApplication}) {
+    FcFontSet* set = FcConfigGetFonts(config, which);
+    for (int i = 0; set && i < set->nfont; ++i) {
+      FcPattern* font = set->fonts[i];
+      FontconfigFace face;
+      face.families = stringsOf(font, FC_FAMILY);
+      if (face.families.empty() || face.families.front().empty()) continue;
+      face.styles = stringsOf(font, FC_STYLE);
+      face.fullNames = stringsOf(font, FC_FULLNAME);
+      face.englishFullName = englishString(font, FC_FULLNAME, FC_FULLNAMELANG);
+      face.postScriptNames = stringsOf(font, FC_POSTSCRIPT_NAME);
+      face.weight = intOf(font, FC_WEIGHT, FC_WEIGHT_REGULAR);
+      face.slant = intOf(font, FC_SLANT, FC_SLANT_ROMAN);
+      face.width = intOf(font, FC_WIDTH, FC_WIDTH_NORMAL);
+      out.push_back(std::move(face));
+    }
+  }
+  FcConfigDestroy(config);  // the reference taken above
+  return out;
+}
+
+}  // namespace cw::detail
