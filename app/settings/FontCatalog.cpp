@@ -9,7 +9,8 @@ namespace cw {
 
 const std::array<FontEntry, 9>& popularFonts() {
   static const std::array<FontEntry, 9> fonts{{
-      {"System (Rounded)", kSystemFontName},
+      // The system font has no rounded design here: it is drawn as it is.
+      {"System", kSystemFontName},
       {"Helvetica Neue", "Helvetica Neue"},
       {"Georgia", "Georgia"},
       {"Times New Roman", "Times New Roman"},
@@ -69,7 +70,16 @@ std::string FontCatalog::displayName(const std::string& name) {
   return it != labels.end() ? it->second : name;
 }
 
-std::vector<FontMenuSection> fontMenuSections(const std::vector<std::string>& recentNames, FontCatalog& catalog) {
+bool isInstalledFontName(const std::string& name, const FontLookup& installed) {
+  return name == kSystemFontName || installed.canCreateFont(name);
+}
+
+std::string notInstalledNote(const std::string& label, const std::string& drawnFamily) {
+  return label + " is not installed; the text is drawn in " + drawnFamily + ".";
+}
+
+std::vector<FontMenuSection> fontMenuSections(const std::vector<std::string>& recentNames, FontCatalog& catalog,
+                                              const FontLookup& installed) {
   std::vector<FontMenuSection> sections;
   std::set<std::string> listed;
   if (!recentNames.empty()) {
@@ -79,9 +89,9 @@ std::vector<FontMenuSection> fontMenuSections(const std::vector<std::string>& re
     sections.push_back(std::move(recents));
   }
   FontMenuSection popular{kPopularSection, {}};
+  // A choice that cannot be drawn is never offered.
   for (const FontEntry& e : popularFonts())
-    if (!listed.count(e.name)) popular.items.push_back(e);
-  for (const FontEntry& e : popular.items) listed.insert(e.name);
+    if (!listed.count(e.name) && isInstalledFontName(e.name, installed)) popular.items.push_back(e);
   for (const FontEntry& e : popularFonts()) listed.insert(e.name);
   sections.push_back(std::move(popular));
   FontMenuSection all{kAllFontsSection, {}};

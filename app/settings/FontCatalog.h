@@ -2,11 +2,12 @@
 // catalog, on first use, and kept: one entry per PostScript name (the name stored in
 // "cw.fontName"), shown by its full name, sorted by that label ignoring case (equal labels
 // keep the order of their families and members). The nine popular fonts are fixed;
-// "System" stands for the system font in its rounded design.
+// "System" stands for the system font. The menu offers only those of them that are
+// installed: most are macOS fonts.
 //
 //   FontCatalog catalog(makeFontconfigSource());
-//   catalog.displayName("System") == "System (Rounded)"
-//   for (const FontMenuSection& s : fontMenuSections(model.recentFontNames()(), catalog)) ...
+//   catalog.displayName("Georgia") == "Georgia"
+//   for (const FontMenuSection& s : fontMenuSections(model.recentFontNames()(), catalog, lookup)) ...
 //
 // Main thread only.
 #pragma once
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/FontLookup.h"
 #include "platform/foundation/FontSource.h"
 
 namespace cw {
@@ -52,8 +54,9 @@ class FontCatalog {
   std::optional<std::map<std::string, std::string>> labels_;
 };
 
-// The menu's sections in order: "Recents" (only when there are recent names), "Popular",
-// "All Fonts"; a name is never listed twice.
+// The menu's sections in order: "Recents" (only when there are recent names), "Popular" (the
+// popular fonts `installed` can create, and "System"), "All Fonts"; a name is never listed
+// twice.
 struct FontMenuSection {
   std::string title;
   std::vector<FontEntry> items;
@@ -63,6 +66,12 @@ inline constexpr const char* kPopularSection = "Popular";
 inline constexpr const char* kAllFontsSection = "All Fonts";
 
 [[nodiscard]] std::vector<FontMenuSection> fontMenuSections(const std::vector<std::string>& recentNames,
-                                                            FontCatalog& catalog);
+                                                            FontCatalog& catalog, const FontLookup& installed);
+
+// Whether a stored name draws in its own font: "System" always does.
+[[nodiscard]] bool isInstalledFontName(const std::string& name, const FontLookup& installed);
+// What the font tab says under the menu while the stored font is not installed: the family
+// the text is drawn in instead.
+[[nodiscard]] std::string notInstalledNote(const std::string& label, const std::string& drawnFamily);
 
 }  // namespace cw

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/TextCollation.h"
 
+#include "tests/fakes/FakeFontLookup.h"
 #include "tests/fakes/FakeFontSource.h"
 #include "tests/fakes/ModelRig.h"
 
@@ -57,22 +58,22 @@ TEST(FontCatalog, DisplayNames) {
     const char* name;
     const char* label;
   } cases[] = {
-      {"System", "System (Rounded)"}, {"Georgia", "Georgia"},   {"Avenir-Heavy", "Avenir Heavy"},
+      {"System", "System"}, {"Georgia", "Georgia"},   {"Avenir-Heavy", "Avenir Heavy"},
       {"Removed-Font", "Removed-Font"}, {"NoFull-Regular", "NoFull-Regular"},
   };
   for (const Case& c : cases) EXPECT_EQ(catalog.displayName(c.name), c.label) << c.name;
 }
 
 TEST(FontCatalog, PopularTableInOrder) {
-  const char* labels[] = {"System (Rounded)", "Helvetica Neue", "Georgia",  "Times New Roman",    "Gill Sans",
+  const char* labels[] = {"System", "Helvetica Neue", "Georgia",  "Times New Roman",    "Gill Sans",
                           "Optima",           "Futura",         "American Typewriter", "Menlo"};
   ASSERT_EQ(popularFonts().size(), 9u);
   for (std::size_t i = 0; i < 9; ++i) {
     EXPECT_EQ(popularFonts()[i].label, labels[i]);
-    EXPECT_EQ(popularFonts()[i].name, i == 0 ? "System" : labels[i]);
+    EXPECT_EQ(popularFonts()[i].name, labels[i]);
   }
   EXPECT_TRUE(isPopularFontName("System"));
-  EXPECT_FALSE(isPopularFontName("System (Rounded)"));
+  EXPECT_FALSE(isPopularFontName("Helvetica"));
 }
 
 std::vector<std::string> titles(const std::vector<FontMenuSection>& sections) {
@@ -87,32 +88,64 @@ bool lists(const FontMenuSection& s, const std::string& name) {
   return false;
 }
 
+// Every popular font installed, as on the system they come from.
+FakeFontLookup everyPopularFont() {
+  FakeFontLookup fonts;
+  for (const FontEntry& e : popularFonts()) fonts.installed.insert(e.name);
+  return fonts;
+}
+
 TEST(FontMenu, SectionsNeverListANameTwice) {
   FontCatalog catalog = catalogOf(
       {{"Georgia", {{"Georgia", "Georgia"}}}, {"Avenir", {{"Avenir-Book", "Avenir Book"}}}, {"Menlo", {{"Menlo", "Menlo"}}}});
-  auto none = fontMenuSections({}, catalog);
+  const FakeFontLookup installed = everyPopularFont();
+  auto none = fontMenuSections({}, catalog, installed);
   EXPECT_EQ(titles(none), (std::vector<std::string>{"Popular", "All Fonts"}));
   EXPECT_EQ(none[0].items.size(), 9u);
   ASSERT_EQ(none[1].items.size(), 1u) << "popular names are left out of All Fonts";
   EXPECT_EQ(none[1].items[0].name, "Avenir-Book");
 
-  auto recent = fontMenuSections({"Avenir-Book", "System", "Gone-Font"}, catalog);
+  auto recent = fontMenuSections({"Avenir-Book", "System", "Gone-Font"}, catalog, installed);
   EXPECT_EQ(titles(recent), (std::vector<std::string>{"Recents", "Popular", "All Fonts"}));
   EXPECT_EQ(recent[0].items, (std::vector<FontEntry>{{"Avenir Book", "Avenir-Book"},
-                                                       {"System (Rounded)", "System"},
+                                                       {"System", "System"},
                                                        {"Gone-Font", "Gone-Font"}}));
   EXPECT_FALSE(lists(recent[1], "System"));
   EXPECT_EQ(recent[1].items.size(), 8u);
   EXPECT_TRUE(recent[2].items.empty());
 }
 
+// Most popular fonts are macOS fonts: only the installed ones are offered.
+TEST(FontMenu, PopularOffersOnlyTheInstalledFontsAndTheSystemFont) {
+  FontCatalog catalog = catalogOf({{"Avenir", {{"Avenir-Book", "Avenir Book"}}}, {"Futura", {{"Futura-Medium", "Futura Medium"}}}});
+  FakeFontLookup installed;
+  installed.installed = {"Georgia", "Menlo", "Avenir-Book", "Futura-Medium"};
+  const auto sections = fontMenuSections({}, catalog, installed);
+  ASSERT_EQ(titles(sections), (std::vector<std::string>{"Popular", "All Fonts"}));
+  EXPECT_EQ(sections[0].items, (std::vector<FontEntry>{{"System", "System"}, {"Georgia", "Georgia"}, {"Menlo", "Menlo"}}));
+  // A face of a popular family not installed under the family's name is still offered, as itself.
+  EXPECT_EQ(sections[1].items, (std::vector<FontEntry>{{"Avenir Book", "Avenir-Book"}, {"Futura Medium", "Futura-Medium"}}));
+  installed.installed.clear();
+  EXPECT_EQ(fontMenuSections({}, catalog, installed)[0].items, (std::vector<FontEntry>{{"System", "System"}}));
+}
+
+TEST(FontMenu, ANoteNamesTheFontThatDrawsAStoredFontThatIsNotInstalled) {
+  FakeFontLookup installed;
+  installed.installed = {"Georgia"};
+  EXPECT_TRUE(isInstalledFontName("System", installed));
+  EXPECT_TRUE(isInstalledFontName("Georgia", installed));
+  EXPECT_FALSE(isInstalledFontName("Helvetica Neue", installed));
+  EXPECT_EQ(notInstalledNote("Helvetica Neue", "DejaVu Sans"),
+            "Helvetica Neue is not installed; the text is drawn in DejaVu Sans.");
+}
+
 TEST(FontMenu, ChoosingGeorgiaPutsItFirstInRecentsAndOutOfPopular) {
   ModelRig rig;
   rig.model->setRecentFontNames({});
   FontCatalog catalog = catalogOf({});
-  EXPECT_EQ(fontMenuSections(rig.model->recentFontNames()(), catalog).front().title, "Popular");
+  EXPECT_EQ(fontMenuSections(rig.model->recentFontNames()(), catalog, rig.fonts).front().title, "Popular");
   rig.model->setFontName("Georgia");
-  auto sections = fontMenuSections(rig.model->recentFontNames()(), catalog);
+  auto sections = fontMenuSections(rig.model->recentFontNames()(), catalog, rig.fonts);
   ASSERT_EQ(sections.front().title, "Recents");
   EXPECT_EQ(sections.front().items.front(), (FontEntry{"Georgia", "Georgia"}));
   EXPECT_FALSE(lists(sections[1], "Georgia"));

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -73,8 +74,12 @@ class FontMenuRows final : public QAbstractItemDelegate {
 TeleprompterFontPickerRow::TeleprompterFontPickerRow(TeleprompterModel& model, FontCatalog& catalog,
                                                      const FontLookup& fonts, QWidget* parent)
     : QWidget(parent), model_(model), catalog_(catalog), fonts_(fonts) {
-  auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(0, 8, 0, 8);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 8, 0, 8);
+  column->setSpacing(2);
+  auto* layout = new QHBoxLayout;
+  layout->setContentsMargins(0, 0, 0, 0);
+  column->addLayout(layout);
   layout->addWidget(plainLabel("Font", settingsFont(13), SettingsColor::primaryText, this));
   layout->addStretch(1);
   menu_ = new QComboBox(this);
@@ -87,6 +92,11 @@ TeleprompterFontPickerRow::TeleprompterFontPickerRow(TeleprompterModel& model, F
   rows_ = new detail::FontMenuRows(menu_->view()->itemDelegate(), menu_);
   menu_->view()->setItemDelegate(rows_);
   layout->addWidget(menu_);
+  note_ = plainLabel(QString(), settingsFont(11), SettingsColor::secondaryText, this);
+  note_->setAlignment(Qt::AlignRight);
+  note_->setWordWrap(true);
+  note_->hide();
+  column->addWidget(note_);
   QObject::connect(menu_, &QComboBox::activated, this, [this](int index) {
     const QVariant name = menu_->itemData(index, kFontNameRole);
     if (name.isValid()) model_.setFontName(name.toString().toStdString());
@@ -116,10 +126,10 @@ void TeleprompterFontPickerRow::rebuild(const std::vector<std::string>& recents,
   // Until the row is first shown the installed fonts are not listed: no "All Fonts" yet.
   std::vector<FontMenuSection> sections;
   if (catalog_.hasListedFonts()) {
-    sections = fontMenuSections(recents, catalog_);
+    sections = fontMenuSections(recents, catalog_, fonts_);
   } else {
     FontCatalog unlisted(nullptr);
-    sections = fontMenuSections(recents, unlisted);
+    sections = fontMenuSections(recents, unlisted, fonts_);
     sections.pop_back();
   }
   // One insertion for the whole list: the combo box and its view follow each one.
@@ -144,9 +154,22 @@ void TeleprompterFontPickerRow::rebuild(const std::vector<std::string>& recents,
 
 void TeleprompterFontPickerRow::select(const std::string& name) {
   const QSignalBlocker block(menu_);
-  // A stored name that is listed nowhere leaves the menu without a selection.
+  // A stored name that is listed nowhere leaves the menu without a selection; its face names it.
   menu_->setCurrentIndex(menu_->findData(QString::fromStdString(name), kFontNameRole, Qt::MatchExactly));
+  const std::string label = catalog_.hasListedFonts() ? catalog_.displayName(name) : name;
+  menu_->setPlaceholderText(QString::fromStdString(label));
+  // A stored font that is not installed (the default is a macOS font) is drawn in another:
+  // say which, as the teleprompter's text shows it.
+  if (isInstalledFontName(name, fonts_)) {
+    note_->hide();
+  } else {
+    const QString drawn = QFontInfo(itemFont(name, fonts_)).family();
+    note_->setText(QString::fromStdString(notInstalledNote(label, drawn.toStdString())));
+    note_->show();
+  }
 }
+
+QString TeleprompterFontPickerRow::noteText() const { return note_->isHidden() ? QString() : note_->text(); }
 
 std::vector<std::string> TeleprompterFontPickerRow::itemNames() const {
   std::vector<std::string> names;

@@ -1,7 +1,9 @@
 // TextTab: the font tab: "Text" with the font menu and the text colour (with opacity), then
 // the size (10-70 pt) and line spacing (2-40). The font menu, TeleprompterFontPickerRow,
-// lists "Recents", "Popular" and "All Fonts", each name once and drawn in its own font; the
-// installed fonts are listed the first time the row is shown, and kept in the catalog.
+// lists "Recents", "Popular" (the installed ones) and "All Fonts", each name once and drawn
+// in its own font; the installed fonts are listed the first time the row is shown, and kept
+// in the catalog. While the stored font is not installed, a note under the menu names the
+// font that draws the text instead.
 //
 //   auto* tab = new TextTab(model, catalog, fontLookup);
 //
@@ -9,6 +11,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QLabel>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -36,6 +39,9 @@ class TeleprompterFontPickerRow final : public QWidget {
   [[nodiscard]] std::vector<std::string> itemNames() const;
   // The section title of each heading, in order.
   [[nodiscard]] std::vector<std::string> sectionTitles() const;
+  // The note under the menu (empty when none shows): which font draws a stored font that is
+  // not installed.
+  [[nodiscard]] QString noteText() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -48,6 +54,7 @@ class TeleprompterFontPickerRow final : public QWidget {
   FontCatalog& catalog_;
   const FontLookup& fonts_;
   QComboBox* menu_;
+  QLabel* note_;
   detail::FontMenuRows* rows_;  // the menu's row sizes
   CancellableBag tokens_;
 };
