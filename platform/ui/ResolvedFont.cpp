@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+#include "platform/foundation/MonospacedFamily.h"
+
 namespace cw {
 namespace {
 QFont sized(QFont font, double points, QFont::Weight weight) {
@@ -26,8 +28,12 @@ QFont systemFontAt(double points, QFont::Weight weight) {
 }
 
 QFont monospacedFontAt(double points, QFont::Weight weight) {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  // Qt's fixed font is fontconfig's first offer for "monospace", which may have glyphs of
+  // two widths; picked once, as the font configuration is the run's.
+  static const QString family = QString::fromStdString(fontconfigMonospacedFamily());
+  QFont font = family.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont(family);
   font.setStyleHint(QFont::Monospace);
+  font.setFixedPitch(true);
   return sized(font, points, weight);
 }
 

@@ -26,7 +26,7 @@ inline constexpr int kMaxFontPixelSize = 2048;  // far beyond any panel, well wi
 
 // The system's general font.
 [[nodiscard]] QFont systemFontAt(double points, QFont::Weight weight);
-// The system's monospaced font.
+// The system's monospaced font: a face whose every glyph has one advance.
 [[nodiscard]] QFont monospacedFontAt(double points, QFont::Weight weight);
 
 struct ResolvedFont {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <limits>
 
 #include "tests/fakes/FakeFontLookup.h"
@@ -26,7 +27,25 @@ TEST(ResolvedFont, SizesArePixelSizesSoQtDoesNotScaleThem) {
   EXPECT_EQ(QFontInfo(system).pixelSize(), 15);
   const QFont mono = monospacedFontAt(9, QFont::Medium);
   EXPECT_EQ(mono.pixelSize(), 9);
-  EXPECT_TRUE(QFontInfo(mono).fixedPitch());
+  EXPECT_EQ(QFontInfo(mono).pixelSize(), 9);
+}
+
+// Readouts (times left, slider values, the save folder, the remote's address) keep their width
+// and columns as their characters change, on a desktop whose first monospace offer has glyphs
+// of two widths (fonts-noto-mono) too.
+TEST(ResolvedFont, TheMonospacedFontGivesEveryCharacterOneAdvance) {
+  qtApp();
+  const QString text = QString::fromUtf8("0123456789:-/.,%+ WPMpt_@~abcxyzAMWil|");
+  for (auto [points, weight] : {std::pair{9.0, QFont::Medium}, {11.0, QFont::Normal}, {13.0, QFont::Bold}}) {
+    const QFont mono = monospacedFontAt(points, weight);
+    const QFontInfo drawn(mono);
+    const QFontMetricsF metrics(mono);
+    const qreal advance = metrics.horizontalAdvance(QChar('0'));
+    EXPECT_GT(advance, 0);
+    for (QChar c : text) EXPECT_EQ(metrics.horizontalAdvance(c), advance) << drawn.family().toStdString() << " '" << c.toLatin1() << "'";
+    // Every glyph of the face, not only these: what fontconfig counts and Qt reports.
+    EXPECT_TRUE(drawn.fixedPitch()) << drawn.family().toStdString();
+  }
 }
 
 TEST(ResolvedFont, ANamedFontIsCheckedByItsExactNameAndDrawnEitherWay) {
