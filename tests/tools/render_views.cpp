@@ -5,6 +5,7 @@
 //
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise. Fonts are whatever
 // fontconfig offers on this machine.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,6 +29,7 @@
 #include "app/panels/qt/ControlsPanelView.h"
 #include "app/settings/qt/ColorRow.h"
 #include "app/settings/qt/ContentView.h"
+#include "app/settings/qt/TextTab.h"
 #include "app/settings/qt/PickerRow.h"
 #include "app/settings/qt/RecordingTab.h"
 #include "app/settings/qt/RemoteTab.h"
@@ -210,6 +212,29 @@ bool settings(const QString& folder, const QString& name, const std::function<vo
   return save(view, folder, name);
 }
 
+// The font tab's menu open, over the machine's fonts, its list drawn alone.
+bool fontMenu(const QString& folder, const QString& name) {
+  test::SettingsRig rig;
+  rig.model->setRecentFontNames({});
+  rig.fonts.installed.insert("DejaVuSans-Bold");
+  rig.model->setFontName("DejaVuSans-Bold");
+  ContentView view(rig.services());
+  view.resize(800, 560);
+  view.show();
+  view.navButton(NavItem::text).click();
+  rig.settle();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  auto* tab = dynamic_cast<TextTab*>(view.currentTab());
+  if (!tab) return false;
+  QComboBox& menu = tab->fontRow().menu();
+  menu.showPopup();
+  QApplication::processEvents();
+  QWidget* list = menu.view()->window();
+  const bool ok = save(*list, folder, name);
+  menu.hidePopup();
+  return ok;
+}
+
 // A tab alone at the size of the window's detail area.
 bool tab(QWidget& view, const QString& folder, const QString& name) {
   view.resize(631, 560);
@@ -390,6 +415,14 @@ int main(int argc, char** argv) {
     s.play(2);
   });
   ok &= panel(folder, "panel_eyeline_no_frame", [](Scene& s) { s.model->setEyelineEnabled(true); });
+  // A faded picture over a light panel colour: the picture lies over the colour once.
+  ok &= panel(folder, "panel_eyeline_faded_light", [](Scene& s) {
+    s.frames.frame = syntheticFrame();
+    s.model->setPanelColor(RGBAColor{0.92, 0.9, 0.84, 1});
+    s.model->setTextColor(RGBAColor{0.1, 0.1, 0.12, 1});
+    s.model->setEyelineCameraOpacity(0.5);
+    s.model->setEyelineEnabled(true);
+  });
   ok &= panel(folder, "panel_empty_script", [](Scene& s) { s.model->setScript(""); });
   ok &= panel(folder, "panel_slots", [](Scene& s) {
     s.model->setScriptSlots({s.model->script()(), "", "Second script", "", "Fifth"});
@@ -467,10 +500,17 @@ int main(int argc, char** argv) {
   ok &= settings(folder, "settings_panel_eyeline", [](test::SettingsRig& rig, ContentView&) {
     rig.model->setEyelineEnabled(true);
   });
+  // Over the machine's fonts: a stored font that is not installed gets its note.
   ok &= settings(folder, "settings_font", [](test::SettingsRig& rig, ContentView& v) {
     rig.model->setFontName("Georgia");
     v.navButton(NavItem::text).click();
   });
+  ok &= settings(folder, "settings_font_installed", [](test::SettingsRig& rig, ContentView& v) {
+    rig.fonts.installed.insert("DejaVuSerif");
+    rig.model->setFontName("DejaVuSerif");
+    v.navButton(NavItem::text).click();
+  });
+  ok &= fontMenu(folder, "settings_font_menu");
   ok &= settings(folder, "settings_playback", [](test::SettingsRig&, ContentView& v) {
     v.navButton(NavItem::playback).click();
   });
