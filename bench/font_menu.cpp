@@ -70,6 +70,8 @@ struct App {
   App() {
     screens.screenList = {test::FakeScreenProvider::plain(1440, 900)};
     model = std::make_unique<TeleprompterModel>(*prefs, screens, *modelFonts, main);
+    // As the teleprompter's first paint does before anyone opens the settings.
+    (void)modelFonts->canCreateFont(model->fontName()());
     services = std::make_unique<SettingsServices>(SettingsServices{*model, *rig.recordingModel, *rig.extensionManager,
                                                                    *rig.remoteServer, *rig.updateChecker,
                                                                    *rig.midiManager, rig.notifications, rig.picker});

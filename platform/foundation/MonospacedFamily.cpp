@@ -2,17 +2,21 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include "platform/foundation/detail/FontconfigFaces.h"
+
 namespace cw {
 
 std::string fontconfigMonospacedFamily() {
   std::string family;
+  FcConfig* config = detail::runFontConfiguration();
+  if (!config) return family;
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("monospace"));
   if (!pattern) return family;
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
   // In the order fontconfig would choose them for "monospace".
-  FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+  FcFontSet* sorted = FcFontSort(config, pattern, FcFalse, nullptr, &result);
   for (int i = 0; sorted && i < sorted->nfont && family.empty(); ++i) {
     int spacing = FC_PROPORTIONAL;
     FcChar8* name = nullptr;

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/FontLookup.h"
 #include "platform/foundation/InstalledFonts.h"
+#include "platform/foundation/detail/FontconfigFaces.h"
 
 namespace cw {
 namespace {
@@ -49,7 +50,7 @@ TEST(FontconfigLookup, AgreesWithFontconfigsOwnListingForEveryInstalledName) {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, property, reinterpret_cast<const FcChar8*>(name.c_str()));
     FcObjectSet* objects = FcObjectSetBuild(property, FC_FAMILY, FC_STYLE, nullptr);
-    FcFontSet* set = FcFontList(nullptr, pattern, objects);
+    FcFontSet* set = FcFontList(detail::runFontConfiguration(), pattern, objects);
     for (int i = 0; set && i < set->nfont; ++i) {
       FcChar8* value = nullptr;
       for (int n = 0; FcPatternGetString(set->fonts[i], property, n, &value) == FcResultMatch; ++n) {
@@ -71,7 +72,7 @@ TEST(FontconfigLookup, AgreesWithFontconfigsOwnListingForEveryInstalledName) {
   const char* properties[3] = {FC_FAMILY, FC_FULLNAME, FC_POSTSCRIPT_NAME};
   FcPattern* all = FcPatternCreate();
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, FC_POSTSCRIPT_NAME, nullptr);
-  FcFontSet* set = FcFontList(nullptr, all, objects);
+  FcFontSet* set = FcFontList(detail::runFontConfiguration(), all, objects);
   for (int i = 0; set && i < set->nfont; ++i)
     for (int k = 0; k < 3; ++k) {
       FcChar8* value = nullptr;

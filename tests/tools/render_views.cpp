@@ -505,6 +505,11 @@ int main(int argc, char** argv) {
     rig.model->setFontName("Georgia");
     v.navButton(NavItem::text).click();
   });
+  // A first start: the stored default, not installed here, and no recent fonts.
+  ok &= settings(folder, "settings_font_default", [](test::SettingsRig& rig, ContentView& v) {
+    rig.model->setRecentFontNames({});
+    v.navButton(NavItem::text).click();
+  });
   ok &= settings(folder, "settings_font_installed", [](test::SettingsRig& rig, ContentView& v) {
     rig.fonts.installed.insert("DejaVuSerif");
     rig.model->setFontName("DejaVuSerif");

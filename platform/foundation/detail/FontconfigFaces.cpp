@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <memory>
 #include <string_view>
 
 namespace cw::detail {
@@ -36,13 +37,20 @@ int intOf(FcPattern* pattern, const char* property, int fallback) {
 
 }  // namespace
 
+FcConfig* runFontConfiguration() {
+  // Destroyed at exit: a configuration still alive then reads as leaked (its blocks point at
+  // one another by offsets the sanitizers cannot follow).
+  static const std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> config(FcInitLoadConfigAndFonts(),
+                                                                            &FcConfigDestroy);
+  return config.get();
+}
+
 std::vector<FontconfigFace> listFontconfigFaces() {
   std::vector<FontconfigFace> out;
-  // The process's configuration, loaded once: Qt draws from the same one. Its font sets are
-  // read in place; a listing through FcFontList copies and hashes every face first, which
-  // took ten times as long with a few thousand fonts.
-  FcConfig* config = FcConfigReference(nullptr);
+  FcConfig* config = runFontConfiguration();
   if (!config) return out;
+  // The font sets are read in place; a listing through FcFontList copies and hashes every
+  // face first, which took ten times as long with a few thousand fonts.
   for (FcSetName which : {FcSetSystem, FcSetApplication}) {
     FcFontSet* set = FcConfigGetFonts(config, which);
     for (int i = 0; set && i < set->nfont; ++i) {
@@ -60,7 +68,6 @@ std::vector<FontconfigFace> listFontconfigFaces() {
       out.push_back(std::move(face));
     }
   }
-  FcConfigDestroy(config);  // the reference taken above
   return out;
 }
 

@@ -1,12 +1,14 @@
 // The installed font faces from one fontconfig listing, with the names and properties the
-// font source and the font lookup read, from the process's configuration (the one Qt draws
-// with).
+// font source and the font lookup read, from the run's font configuration.
 //
 //   for (const FontconfigFace& f : listFontconfigFaces()) ... f.families.front() ...
 //   auto listing = std::make_shared<FontconfigListing>();   // shared, listed once
 //
-// Main thread; a listing blocks for a few milliseconds with thousands of fonts.
+// Main thread; the first use loads the configuration (tens of milliseconds with thousands of
+// fonts), a listing then takes about one.
 #pragma once
+
+#include <fontconfig/fontconfig.h>
 
 #include <memory>
 #include <optional>
@@ -28,6 +30,11 @@ struct FontconfigFace {
   int slant = 0;
   int width = 0;
 };
+
+// The run's configuration: the same files as the one Qt draws with, loaded on first use and
+// kept until the process exits. Ours rather than fontconfig's current one, which nothing
+// destroys in a process without Qt. Null when fontconfig cannot load one.
+[[nodiscard]] FcConfig* runFontConfiguration();
 
 // In fontconfig's order, the system's fonts then the application's; faces without a family
 // are left out. A font installed in two folders (Type 1 and OpenType copies) is met twice.
