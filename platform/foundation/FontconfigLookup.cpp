@@ -35,8 +35,12 @@ class FontconfigLookup final : public FontLookup {
   const Names& names() const {
     if (names_) return *names_;
     Names names;
+    const std::vector<detail::FontconfigFace>& faces = listing_->faces();
+    names.families.reserve(faces.size());
+    names.fullNames.reserve(faces.size());
+    names.postScriptNames.reserve(faces.size());
     // The first face of a name wins, in fontconfig's order.
-    for (const detail::FontconfigFace& face : listing_->faces()) {
+    for (const detail::FontconfigFace& face : faces) {
       for (const std::string& family : face.families) names.families.emplace(family, Face{family, {}});
       const Face own{face.families.front(), face.styles.empty() ? std::string() : face.styles.front()};
       for (const std::string& full : face.fullNames) names.fullNames.emplace(full, own);

@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -51,6 +52,10 @@ std::vector<FontconfigFace> listFontconfigFaces() {
   if (!config) return out;
   // The font sets are read in place; a listing through FcFontList copies and hashes every
   // face first, which took ten times as long with a few thousand fonts.
+  std::size_t count = 0;
+  for (FcSetName which : {FcSetSystem, FcSetApplication})
+    if (FcFontSet* set = FcConfigGetFonts(config, which)) count += static_cast<std::size_t>(std::max(set->nfont, 0));
+  out.reserve(count);
   for (FcSetName which : {FcSetSystem, FcSetApplication}) {
     FcFontSet* set = FcConfigGetFonts(config, which);
     for (int i = 0; set && i < set->nfont; ++i) {
