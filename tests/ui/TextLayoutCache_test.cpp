@@ -133,8 +133,11 @@ TEST_F(TextLayoutCacheTest, CopiesAreTheSameAcrossTileBoundariesAtBothRatios) {
 TEST_F(TextLayoutCacheTest, ScrollingRendersEachTileOnceAndKeepsThePoolSmall) {
   text.update(lines(400, "scroll text"), font(), 4, 10, 300, 6);
   QImage window(300, 200, QImage::Format_ARGB32_Premultiplied);
-  const int frames = static_cast<int>(text.height() - 200);
-  for (int y = 0; y < frames; y += 3) text.copyInto(window, {0, -y}, window.rect(), Qt::white, 1);
+  // Down to where the window's bottom meets the text's end, whatever the font's line height
+  // makes of the last tile (a sliver of a pixel or two with some fonts).
+  const int end = static_cast<int>(std::ceil(text.height() - 200));
+  for (int y = 0; y < end; y += 3) text.copyInto(window, {0, -y}, window.rect(), Qt::white, 1);
+  text.copyInto(window, {0, -end}, window.rect(), Qt::white, 1);
   const auto tiles = static_cast<std::uint64_t>(std::ceil(text.height() / TextLayoutCache::kTileHeight));
   EXPECT_EQ(text.tileRenderCount(), tiles);
   EXPECT_LE(text.tilePoolSize(), 2u);
