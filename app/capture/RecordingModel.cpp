@@ -495,7 +495,13 @@ void RecordingModel::recordingEnded(RecordingEnd end) {
       if (lastRecordingLength_ >= kNoPictureNoticeAfter) lastRecordingError_.assign(std::string(kNoPictureText));
       releaseRecordingFolderAccess();
       break;
-    case RecordingEnd::Kind::writerFailed: releaseRecordingFolderAccess(); break;
+    case RecordingEnd::Kind::writerFailed:
+      if (end.error) {
+        lastRecordingError_.assign(*end.error);
+        lastSavedURL_.assign(std::nullopt);
+      }
+      releaseRecordingFolderAccess();
+      break;
     case RecordingEnd::Kind::finished: moveRecordingToSaveFolder(end.file, end.error); break;
   }
   recordingSettled();
@@ -503,17 +509,17 @@ void RecordingModel::recordingEnded(RecordingEnd end) {
 
 void RecordingModel::moveRecordingToSaveFolder(const std::filesystem::path& file,
                                                const std::optional<std::string>& writerError) {
-  if (writerError) {
-    lastRecordingError_.assign(*writerError);
-    lastSavedURL_.assign(std::nullopt);
-  } else if (!saveFolder_.testSaveDirectory(saveDirectoryURL_())) {
+  // After a failure the file holds what was written before it, which plays: it is saved like
+  // any other, and the failure stays shown unless the move has its own text.
+  if (writerError) lastRecordingError_.assign(*writerError);
+  if (!saveFolder_.testSaveDirectory(saveDirectoryURL_())) {
     // The file is never deleted while it lies in the private folder.
     lastSavedURL_.assign(file);
     lastRecordingError_.assign(kSavedToTempPrefix + saveDirectoryDisplay_() + kNotWritableSuffix);
     saveDirectoryReady_.assign(false);
   } else if (RecordingMove move = moveRecordingIntoFolder(file, saveDirectoryURL_()); move.moved) {
     lastSavedURL_.assign(move.destination);
-    lastRecordingError_.assign(std::nullopt);
+    if (!writerError) lastRecordingError_.assign(std::nullopt);
   } else {
     lastSavedURL_.assign(file);
     lastRecordingError_.assign(kCouldNotMovePrefix + saveDirectoryDisplay_() + ": " + move.error);
