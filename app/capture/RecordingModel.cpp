@@ -10,6 +10,7 @@
 #include "app/capture/SessionKeepAlive.h"
 #include "app/capture/enhancement/CameraEnhancementModel.h"
 #include "app/capture/recording/RecordingFileMove.h"
+#include "app/capture/recording/PrivateRecordingFolder.h"
 #include "app/capture/recording/RecordingFileName.h"
 #include "app/capture/recording/SaveFolderDisplay.h"
 #include "app/capture/virtualcamera/SinkStreamConnector.h"
@@ -26,6 +27,7 @@ constexpr const char* kSavedToTempPrefix = "Recording saved to temp folder \u201
 constexpr const char* kNotWritableSuffix = " is not writable. Open Settings \u2192 Recording to choose a folder.";
 constexpr const char* kCouldNotMovePrefix = "Recording saved to temp folder \u2014 couldn't move to ";
 constexpr const char* kNoPictureText = "Nothing was recorded: no camera picture arrived.";
+constexpr const char* kPrivateFolderPrefix = "Cannot record: ";
 
 bool hasID(const std::vector<CaptureDevice>& list, const std::string& id) {
   return std::any_of(list.begin(), list.end(), [&](const CaptureDevice& d) { return d.uniqueID == id; });
@@ -447,13 +449,25 @@ void RecordingModel::startRecording() {
 }
 
 void RecordingModel::beginRecording() {
+  // Made ready at every start: a cache cleaner may have removed it since the last one. A folder
+  // that is not this user's own alone is never used.
+  if (std::string why = preparePrivateRecordingFolder(temporaryFolder_); !why.empty()) {
+    log_.error("The recordings folder cannot be used: " + why);
+    lastRecordingError_.assign(kPrivateFolderPrefix + why);
+    return;
+  }
+  // Two recordings within one second, in this process or another, both keep their files.
+  const ReservedRecordingFile file =
+      reserveRecordingFile(temporaryFolder_, recordingFileName(wallClock_.now()), saveDirectoryURL_());
+  if (!file.error.empty()) {
+    log_.error(file.error);
+    lastRecordingError_.assign(file.error);
+    return;
+  }
   if (!session_.isRunning()) {
     refreshDevices();
     configureSession();
   }
-  // Two recordings within one second both keep their files.
-  const std::string name =
-      uniqueRecordingFileName(recordingFileName(wallClock_.now()), {temporaryFolder_, saveDirectoryURL_()});
   RecordingCallbacks callbacks;
   callbacks.writerFailed = [this, hop = mainHop()](std::string description) {
     hop([this, description = std::move(description)] { writerFailed(description); });
@@ -463,7 +477,7 @@ void RecordingModel::beginRecording() {
   };
   callbacks.targetFPS = [fps = writerFPS_] { return fps->load(); };
   ++recordingsInFlight_;
-  recorder_.arm(temporaryFolder_ / name, std::move(callbacks));
+  recorder_.arm(file.path, std::move(callbacks));
   recordingStartTime_ = mainQueue_.now();
   isRecording_.assign(true);
   // A second start before a stop replaces the timer rather than leaving the old one ticking.

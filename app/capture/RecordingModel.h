@@ -94,7 +94,9 @@ class RecordingModel final : public ObservableObject {
     CaptureSessionControl& session;
     MovieRecorder& recorder;
     SaveFolder& saveFolder;
-    std::filesystem::path temporaryFolder;          // the private folder recordings are written in
+    // The private folder recordings are written in; made ready, and refused unless it is this
+    // user's own alone, at every start.
+    std::filesystem::path temporaryFolder;
     std::unique_ptr<VideoProcessor> videoProcessor;  // none when it cannot be built
   };
 

@@ -99,16 +99,12 @@ std::shared_ptr<LazySpeechRecognizer> makeSpeechRecognizer(Scheduler& loading, S
                                                 [] { return std::make_shared<PocketSphinxRecognizer>(); });
 }
 
-// The private folder recordings are written in, made ready; empty when it cannot be used
-// (a recording then fails with the writer's text).
-std::filesystem::path preparedRecordingFolder(const std::filesystem::path& home) {
+// The private folder recordings are written in; each recording makes it ready, and refuses
+// to start when it cannot be used.
+std::filesystem::path recordingFolder(const std::filesystem::path& home) {
   std::filesystem::path folder = privateRecordingFolder(std::getenv("XDG_CACHE_HOME"), home);
-  if (folder.empty()) {
+  if (folder.empty())
     Logger(kAppLogSubsystem, "Recording").error("No folder for recordings: neither XDG_CACHE_HOME nor a home folder");
-    return folder;
-  }
-  if (std::string why = preparePrivateRecordingFolder(folder); !why.empty())
-    Logger(kAppLogSubsystem, "Recording").error("The recordings folder cannot be used: " + why);
   return folder;
 }
 
@@ -162,7 +158,8 @@ struct CuewrightApp::Parts {
   CameraEnhancementModel enhancementModel{*prefs};
   RecordingModel recordingModel{RecordingModel::Services{
       *prefs, main, videoProcessing, wallClock, captureDevices, captureAccess, captureSession, recorder, saveFolder,
-      preparedRecordingFolder(home), std::make_unique<VideoProcessor>()}};
+      recordingFolder(home), std::make_unique<VideoProcessor>()}};
+  RecordingQuitWait quitWait{recordingModel, main};
   VirtualCameraParts virtualCamera{
       main, [this] { return recordingModel.permissionStatus()() == RecordingModel::PermissionStatus::granted; },
       [this] {

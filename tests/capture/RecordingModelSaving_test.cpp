@@ -22,7 +22,6 @@ class RecordingSaving : public RecordingFixture {
 
   void SetUp() override {
     temporaryFolder = scratch.path() / "private";
-    fs::create_directories(temporaryFolder);
     fs::create_directories(saveFolder);
     folder.initial = saveFolder;
     folder.home = scratch.path();

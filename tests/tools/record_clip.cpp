@@ -125,12 +125,8 @@ int main(int argc, char** argv) {
     microphones = std::make_unique<PulseAudioMicrophones>();
 
   const std::filesystem::path home = userHomeFolder();
+  // Made ready and checked by the model at the start, as in the application.
   const std::filesystem::path privateFolder = privateRecordingFolder(std::getenv("XDG_CACHE_HOME"), home);
-  if (std::string why = preparePrivateRecordingFolder(privateFolder); !why.empty()) {
-    std::cout << nlohmann::json{{"saved", nullptr}, {"error", "The recordings folder cannot be used: " + why}}.dump()
-              << std::endl;
-    return 1;
-  }
 
   auto prefs = Preferences::inMemory();
   SerialQueue main("com.cuewright.recordClip.main");
