@@ -97,26 +97,31 @@ RecordingModel::RecordingModel(Services services)
   saveDirectoryURL_.assign(saveFolder_.initialSaveDirectory());
   saveDirectoryDisplay_.assign(saveFolderDisplay(saveDirectoryURL_(), saveFolder_.homeFolder()));
 
-  std::weak_ptr<int> weak = alive_;
-  // Run by the frame path on the main queue.
+  // Run by the frame path on the main queue, where the model goes too.
   framePath_ = std::make_shared<FramePath>(FramePath::Services{
-      mainQueue_, recorder_, std::move(services.videoProcessor), [this, weak](CameraImageRef frame, double aspect) {
-        if (!weak.lock()) return;
+      mainQueue_, recorder_, std::move(services.videoProcessor), [this, gate = gate_](CameraImageRef frame, double aspect) {
+        if (!gate->open) return;
         currentFrame_.assign(std::move(frame));
         frameAspectRatio_.assign(aspect);
       }});
   checkSaveDirectory();
 }
 
-RecordingModel::~RecordingModel() = default;
+RecordingModel::~RecordingModel() {
+  std::lock_guard lock(gate_->mutex);
+  gate_->open = false;
+}
 
 void RecordingModel::MainHop::operator()(std::function<void()> work) const {
-  main->post([alive = alive, work = std::move(work)] {
-    if (alive.lock()) work();
+  std::lock_guard lock(gate->mutex);
+  if (!gate->open) return;
+  // Run on main, where the gate closes: no lock is needed there.
+  main->post([gate = gate, work = std::move(work)] {
+    if (gate->open) work();
   });
 }
 
-RecordingModel::MainHop RecordingModel::mainHop() const { return {&mainQueue_, alive_}; }
+RecordingModel::MainHop RecordingModel::mainHop() const { return {&mainQueue_, gate_}; }
 
 void RecordingModel::onMain(std::function<void()> work) { mainHop()(std::move(work)); }
 
@@ -424,6 +429,10 @@ void RecordingModel::stopSession() {
 // ---------------------------------------------------------------- recording
 
 void RecordingModel::startRecording() {
+  if (refusesNewRecordings_) {
+    log_.info("Quitting: no new recording is started");
+    return;
+  }
   lastRecordingError_.assign(std::nullopt);
   if (!saveFolder_.testSaveDirectory(saveDirectoryURL_())) {
     saveDirectoryReady_.assign(false);
@@ -449,6 +458,8 @@ void RecordingModel::startRecording() {
 }
 
 void RecordingModel::beginRecording() {
+  // An access answer may come while the application quits.
+  if (refusesNewRecordings_) return;
   // Made ready at every start: a cache cleaner may have removed it since the last one. A folder
   // that is not this user's own alone is never used.
   if (std::string why = preparePrivateRecordingFolder(temporaryFolder_); !why.empty()) {
@@ -549,6 +560,11 @@ void RecordingModel::recordingSettled() {
   if (recordingsInFlight_ > 0) return;
   auto waiters = std::exchange(settledWaiters_, {});
   for (auto& done : waiters) done();
+}
+
+void RecordingModel::prepareForQuit() {
+  refusesNewRecordings_ = true;
+  stopRecording();
 }
 
 void RecordingModel::whenRecordingSettled(std::function<void()> done) {

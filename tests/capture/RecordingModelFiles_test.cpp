@@ -1,6 +1,7 @@
 // Where a recording's file is made, on the recording model with real folders: the private
 // folder made ready at every start and refused unless it is the user's own alone, the file
-// reserved there under a name nobody else holds.
+// reserved there under a name nobody else holds; the quit refusing new recordings; and no
+// work posted to the main queue once the model is gone.
 #include <sys/stat.h>
 
 #include <fstream>
@@ -100,6 +101,64 @@ TEST_F(RecordingFiles, ANameAnotherRecordingHoldsIsPassedOver) {
   ASSERT_EQ(recorder.armed.size(), 1u);
   EXPECT_EQ(recorder.armed[0].filename(), stem + "_3.mov");
   EXPECT_EQ(fs::file_size(temporaryFolder / (stem + ".mov")), 17u) << "untouched";
+}
+
+TEST_F(RecordingFiles, WhileQuittingNoRecordingStarts) {
+  m->startRecording();
+  ASSERT_TRUE(m->isRecording()());
+  m->prepareForQuit();
+  EXPECT_FALSE(m->isRecording()());
+  EXPECT_EQ(recorder.finishes, 1);
+  // A record command from the keyboard, a pedal or the phone during the wait.
+  m->startRecording();
+  EXPECT_FALSE(m->isRecording()());
+  EXPECT_EQ(recorder.armed.size(), 1u);
+
+  // An access answer that arrives during the quit begins nothing either.
+  access.reset();
+  session.running = false;
+  auto asking = make();
+  asking->startRecording();  // access unknown: the system is asked
+  asking->prepareForQuit();
+  answerAccess(true, true);
+  EXPECT_FALSE(asking->isRecording()());
+  EXPECT_EQ(recorder.armed.size(), 1u);
+}
+
+// A main queue that counts what reaches it.
+class CountingQueue final : public Scheduler {
+ public:
+  explicit CountingQueue(Scheduler& inner) : inner_(inner) {}
+  void post(std::function<void()> work) override {
+    ++posts;
+    inner_.post(std::move(work));
+  }
+  void schedule(std::shared_ptr<WorkItem> item, Duration delay) override {
+    ++posts;
+    inner_.schedule(std::move(item), delay);
+  }
+  [[nodiscard]] MonoTime now() const override { return inner_.now(); }
+  int posts = 0;
+
+ private:
+  Scheduler& inner_;
+};
+
+TEST_F(RecordingFiles, AWriterFinishingAfterTheModelWentPostsNothing) {
+  CountingQueue queue(main);
+  auto model = std::make_unique<RecordingModel>(RecordingModel::Services{
+      *prefs, queue, processing, wall, devices, access, session, recorder, folder, temporaryFolder, nullptr});
+  session.running = true;
+  model->startRecording();
+  ASSERT_TRUE(model->isRecording()());
+  model->stopRecording();
+  model.reset();
+  main.runUntilIdle();
+  const int before = queue.posts;
+  // The writer's thread ends late, at teardown, when the queue may be gone as well.
+  recorder.end({RecordingEnd::Kind::finished, recorder.armed.back(), std::nullopt});
+  recorder.callbacks.writerFailed("late");
+  EXPECT_EQ(queue.posts, before);
 }
 
 }  // namespace
