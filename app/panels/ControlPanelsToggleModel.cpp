@@ -1,7 +1,7 @@
 #include "app/panels/ControlPanelsToggleModel.h"
 
 #include "app/model/TeleprompterModel.h"
-#include "app/teleprompter/ViewStyle.h"
+#include "app/widgets/ViewStyle.h"
 
 namespace cw {
 

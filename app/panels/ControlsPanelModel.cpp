@@ -1,7 +1,7 @@
 #include "app/panels/ControlsPanelModel.h"
 
+#include "app/delegate/SettingsRequests.h"
 #include "app/model/TeleprompterModel.h"
-#include "app/panels/PanelNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace cw {

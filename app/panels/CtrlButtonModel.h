@@ -1,6 +1,5 @@
-// CtrlButtonModel: what one button of the controls panel shows (symbol, tooltip, highlight,
-// orange styling) and does, and the colours its label and square take with and without the
-// pointer over it.
+// CtrlButtonModel: one button of the controls panel: what it shows (its CtrlButtonLook) and
+// which action it runs.
 //
 //   CtrlButtonModel b{"gearshape", "Settings", false, false, ControlsPanelAction::openSettings};
 //   RGBAColor symbol = ctrlButtonSymbolColor(b, /*isHovering=*/true);   // white
@@ -8,9 +7,7 @@
 // Pure values; main thread in use.
 #pragma once
 
-#include <string>
-
-#include "app/model/RGBAColor.h"
+#include "app/widgets/CtrlButtonLook.h"
 
 namespace cw {
 
@@ -23,25 +20,10 @@ enum class ControlsPanelAction {
   scrubForward,
 };
 
-struct CtrlButtonModel {
-  std::string icon;                  // symbol name
-  std::string help;                  // tooltip
-  bool isActive = false;             // the button's function is on: highlighted
-  bool experimentalOrangeMic = false;
+struct CtrlButtonModel : CtrlButtonLook {
   ControlsPanelAction action = ControlsPanelAction::openSettings;
 
   friend bool operator==(const CtrlButtonModel&, const CtrlButtonModel&) = default;
 };
-
-inline constexpr double kCtrlButtonSize = 24;          // points, square
-inline constexpr double kCtrlButtonCornerRadius = 5;   // points, continuous corners
-inline constexpr double kCtrlButtonSymbolSize = 11;    // points, semibold
-inline constexpr double kCtrlButtonIdleOpacity = 0.6;  // white symbol, neither active nor hovered
-inline constexpr double kCtrlButtonLitOpacity = 0.15;  // white square, active or hovered
-inline constexpr double kCtrlButtonOrangeLitOpacity = 0.28;
-inline constexpr double kCtrlButtonOrangeIdleOpacity = 0.12;
-
-[[nodiscard]] RGBAColor ctrlButtonSymbolColor(const CtrlButtonModel& button, bool isHovering);
-[[nodiscard]] RGBAColor ctrlButtonBackgroundColor(const CtrlButtonModel& button, bool isHovering);
 
 }  // namespace cw

@@ -10,7 +10,7 @@
 // Pure geometry.
 #pragma once
 
-#include "app/panels/PanelPath.h"
+#include "app/widgets/PanelPath.h"
 #include "platform/foundation/Geometry.h"
 
 namespace cw {

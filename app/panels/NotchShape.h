@@ -12,7 +12,7 @@
 
 #include <utility>
 
-#include "app/panels/PanelPath.h"
+#include "app/widgets/PanelPath.h"
 #include "platform/foundation/Geometry.h"
 
 namespace cw {

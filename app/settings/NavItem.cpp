@@ -1,5 +1,7 @@
 #include "app/settings/NavItem.h"
 
+#include "app/delegate/SettingsRequests.h"
+
 namespace cw {
 namespace {
 

@@ -20,11 +20,6 @@ inline constexpr std::array<NavItem, kNavItemCount> kAllNavItems = {
     NavItem::panel,      NavItem::script,    NavItem::text,      NavItem::playback, NavItem::remote,
     NavItem::virtualCam, NavItem::recording, NavItem::shortcuts, NavItem::updates};
 
-// The updates tab's raw value, also what the tray menu's update item posts.
-inline constexpr const char* kUpdatesTabRawValue = "Updates";
-// The recording tab's raw value, also what the recording panel's record button posts.
-inline constexpr const char* kRecordingTabRawValue = "Recording";
-
 [[nodiscard]] std::string_view rawValue(NavItem item);
 // The case whose raw value equals `raw` exactly; none for any other text.
 [[nodiscard]] std::optional<NavItem> navItemFromRawValue(std::string_view raw);

@@ -1,8 +1,8 @@
 #include "app/settings/SettingsNavigation.h"
 
 #include "app/capture/virtualcamera/ExtensionManager.h"
+#include "app/delegate/SettingsRequests.h"
 #include "app/model/TeleprompterModel.h"
-#include "app/panels/PanelNotifications.h"
 
 namespace cw {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/teleprompter/ReadingSpeed.h"
-#include "app/teleprompter/ViewStyle.h"
+#include "app/widgets/ViewStyle.h"
 #include "platform/foundation/Unicode.h"
 
 namespace cw {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/teleprompter/ViewStyle.h"
+#include "app/widgets/ViewStyle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/fakes/ModelRig.h"
 

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "app/delegate/SettingsRequests.h"
+
 namespace cw::test {
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/capture/virtualcamera/ExtensionManager.h"
-#include "app/panels/PanelNotifications.h"
+#include "app/delegate/SettingsRequests.h"
 #include "tests/capture/detail/CaptureFakes.h"
 #include "tests/fakes/ModelRig.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/teleprompter/ViewStyle.h"
+#include "app/widgets/ViewStyle.h"
 #include "tests/fakes/TestValues.h"
 
 namespace cw::test {

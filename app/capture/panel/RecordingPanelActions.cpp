@@ -5,9 +5,8 @@
 #include "app/capture/RecordingModel.h"
 #include "app/capture/enhancement/CameraEnhancementModel.h"
 #include "app/capture/panel/RecordingPanelLook.h"
+#include "app/delegate/SettingsRequests.h"
 #include "app/model/TeleprompterModel.h"
-#include "app/panels/PanelNotifications.h"
-#include "app/settings/NavItem.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
 

@@ -6,9 +6,9 @@
 #include "app/capture/panel/CompactSliderScale.h"
 #include "app/capture/virtualcamera/ExtensionManager.h"
 #include "app/model/TeleprompterModel.h"
-#include "app/panels/CtrlButtonModel.h"
 #include "app/panels/PanelPlacement.h"
-#include "app/teleprompter/ViewStyle.h"
+#include "app/widgets/CtrlButtonLook.h"
+#include "app/widgets/ViewStyle.h"
 
 namespace cw {
 

@@ -17,7 +17,7 @@
 #include <QIcon>
 #include <QString>
 
-#include "app/settings/NavItem.h"  // kUpdatesTabRawValue: the tab the update item opens
+#include "app/delegate/SettingsRequests.h"  // kUpdatesTabRawValue: the tab the update item opens
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Observable.h"
 #include "platform/foundation/Scheduler.h"

@@ -3,8 +3,8 @@
 #include <QPainter>
 
 #include "app/model/TeleprompterModel.h"
-#include "app/panels/qt/CtrlButton.h"
-#include "app/teleprompter/qt/ViewColor.h"
+#include "app/widgets/qt/CtrlButton.h"
+#include "app/widgets/qt/ViewColor.h"
 
 namespace cw {
 

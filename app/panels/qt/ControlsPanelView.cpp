@@ -6,10 +6,10 @@
 
 #include "app/model/TeleprompterModel.h"
 #include "app/panels/PanelPlacement.h"
-#include "app/panels/qt/CtrlButton.h"
-#include "app/panels/qt/PanelPainterPath.h"
-#include "app/teleprompter/ViewStyle.h"
-#include "app/teleprompter/qt/ViewColor.h"
+#include "app/widgets/ViewStyle.h"
+#include "app/widgets/qt/CtrlButton.h"
+#include "app/widgets/qt/PanelPainterPath.h"
+#include "app/widgets/qt/ViewColor.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace cw {

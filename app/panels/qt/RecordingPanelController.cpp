@@ -8,10 +8,10 @@
 #include "app/capture/qt/RecordingModelFrameSource.h"
 #include "app/model/TeleprompterModel.h"
 #include "app/panels/PanelPlacement.h"
-#include "app/panels/qt/PanelPainterPath.h"
 #include "app/panels/qt/detail/PanelFades.h"
 #include "app/panels/qt/detail/PanelMask.h"
-#include "app/teleprompter/qt/ViewColor.h"
+#include "app/widgets/qt/PanelPainterPath.h"
+#include "app/widgets/qt/ViewColor.h"
 #include "platform/ui/PanelWindow.h"
 
 namespace cw {

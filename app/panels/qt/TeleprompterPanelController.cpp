@@ -9,10 +9,10 @@
 #include "app/panels/FlaredPanelShape.h"
 #include "app/panels/PanelPlacement.h"
 #include "app/panels/qt/OutlinedPanelContent.h"
-#include "app/panels/qt/PanelPainterPath.h"
 #include "app/panels/qt/detail/PanelFades.h"
 #include "app/panels/qt/detail/PanelMask.h"
 #include "app/teleprompter/qt/TeleprompterPanelView.h"
+#include "app/widgets/qt/PanelPainterPath.h"
 #include "platform/ui/PanelWindow.h"
 
 namespace cw {

@@ -1,7 +1,6 @@
 #include "app/settings/qt/ToggleRow.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -9,29 +8,6 @@
 #include "app/settings/qt/SettingsStyle.h"
 
 namespace cw {
-
-SwitchToggle::SwitchToggle(QWidget* parent) : QAbstractButton(parent) {
-  setCheckable(true);
-  setCursor(Qt::PointingHandCursor);
-  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize SwitchToggle::sizeHint() const { return {26, 15}; }
-
-void SwitchToggle::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  const double radius = track.height() / 2;
-  p.setPen(Qt::NoPen);
-  p.setBrush(isChecked() ? settingsColor(SettingsColor::accent, *this)
-                         : withOpacity(settingsColor(SettingsColor::primaryText, *this), 0.18));
-  p.drawRoundedRect(track, radius, radius);
-  const double knob = track.height() - 3;
-  const double x = isChecked() ? track.right() - 1.5 - knob : track.left() + 1.5;
-  p.setBrush(Qt::white);
-  p.drawEllipse(QRectF(x, track.top() + 1.5, knob, knob));
-}
 
 ToggleRow::ToggleRow(const QString& title, const std::optional<QString>& description,
                      const std::optional<std::string>& leadingSystemImage, const QColor& leadingImageTint,

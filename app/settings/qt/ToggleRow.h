@@ -7,7 +7,6 @@
 // Main thread only.
 #pragma once
 
-#include <QAbstractButton>
 #include <QColor>
 #include <QWidget>
 #include <optional>
@@ -15,18 +14,9 @@
 
 #include "app/settings/Binding.h"
 #include "app/settings/qt/SymbolView.h"
+#include "app/widgets/qt/SwitchToggle.h"
 
 namespace cw {
-
-// A switch in the mini size: a pill with a knob, accent-filled when on.
-class SwitchToggle final : public QAbstractButton {
- public:
-  explicit SwitchToggle(QWidget* parent = nullptr);
-  [[nodiscard]] QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-};
 
 class ToggleRow final : public QWidget {
  public:

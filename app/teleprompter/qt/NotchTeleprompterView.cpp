@@ -5,14 +5,14 @@
 #include <QPen>
 
 #include "app/model/TeleprompterModel.h"
-#include "app/panels/qt/PanelPainterPath.h"
 #include "app/teleprompter/StatusBar.h"
 #include "app/teleprompter/TeleprompterLayers.h"
-#include "app/teleprompter/ViewStyle.h"
 #include "app/teleprompter/qt/PanelStatusBar.h"
-#include "app/teleprompter/qt/ViewColor.h"
 #include "app/teleprompter/qt/detail/PaintUnderText.h"
 #include "app/teleprompter/qt/detail/SubscribeTeleprompterView.h"
+#include "app/widgets/ViewStyle.h"
+#include "app/widgets/qt/PanelPainterPath.h"
+#include "app/widgets/qt/ViewColor.h"
 
 namespace cw {
 namespace {

@@ -13,8 +13,8 @@
 #include "app/panels/qt/ControlPanelsToggleButton.h"
 #include "app/panels/qt/PanelResizeHandle.h"
 #include "app/teleprompter/ScrollEngine.h"
-#include "app/teleprompter/ViewStyle.h"
-#include "app/teleprompter/qt/ViewColor.h"
+#include "app/widgets/ViewStyle.h"
+#include "app/widgets/qt/ViewColor.h"
 #include "platform/ui/ResolvedFont.h"
 
 namespace cw {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/capture/panel/CompactSliderScale.h"
-#include "app/teleprompter/ViewStyle.h"
+#include "app/widgets/ViewStyle.h"
 #include "tests/fakes/TestValues.h"
 
 namespace cw::test {

@@ -4,7 +4,7 @@
 
 #include <QMouseEvent>
 
-#include "app/panels/qt/CtrlButton.h"
+#include "app/widgets/qt/CtrlButton.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/fakes/qt/ShellRig.h"
 
@@ -22,14 +22,14 @@ class ControlsPanelTest : public ::testing::Test {
     view->resize(248, 36);
     view->sync();  // as the resize event of a shown panel would
   }
-  std::vector<CtrlButtonModel> shown() {
+  std::vector<CtrlButtonLook> shown() {
     rig.settle();
-    std::vector<CtrlButtonModel> v;
+    std::vector<CtrlButtonLook> v;
     for (int i = 0; i < ControlsPanelView::kButtonCount; ++i) v.push_back(view->button(i).button());
     return v;
   }
-  std::vector<CtrlButtonModel> expected() {
-    std::vector<CtrlButtonModel> v;
+  std::vector<CtrlButtonLook> expected() {
+    std::vector<CtrlButtonLook> v;
     for (const auto& item : controlsPanelButtonRow(ControlsPanelState::of(*rig.model)))
       if (item.button) v.push_back(*item.button);
     return v;

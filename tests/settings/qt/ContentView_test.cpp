@@ -9,8 +9,8 @@
 #include <QPushButton>
 
 #include "app/control/ShortcutCapture.h"
+#include "app/delegate/SettingsRequests.h"
 #include "app/delegate/qt/SettingsWindowController.h"
-#include "app/panels/PanelNotifications.h"
 #include "app/settings/qt/RecordingTab.h"
 #include "app/settings/qt/ScriptTab.h"
 #include "app/settings/qt/VirtualCamTab.h"

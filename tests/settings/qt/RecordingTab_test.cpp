@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/delegate/SettingsRequests.h"
 #include "app/settings/RecordingTabLook.h"
-#include "app/panels/PanelNotifications.h"
 #include "app/settings/qt/ContentView.h"
 #include "tests/fakes/ScratchFolder.h"
 #include "tests/fakes/qt/SettingsRig.h"

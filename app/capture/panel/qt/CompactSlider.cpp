@@ -6,8 +6,8 @@
 #include <QRadialGradient>
 #include <algorithm>
 
-#include "app/teleprompter/ViewStyle.h"
-#include "app/teleprompter/qt/ViewColor.h"
+#include "app/widgets/ViewStyle.h"
+#include "app/widgets/qt/ViewColor.h"
 #include "platform/ui/PaintedWidget.h"
 #include "platform/ui/ResolvedFont.h"
 

@@ -12,9 +12,9 @@
 #include "app/capture/panel/RecordingPanelActions.h"
 #include "app/capture/panel/qt/CompactSlider.h"
 #include "app/capture/panel/qt/PresetPopUp.h"
-#include "app/settings/qt/ToggleRow.h"
-#include "app/teleprompter/ViewStyle.h"
-#include "app/teleprompter/qt/ViewColor.h"
+#include "app/widgets/ViewStyle.h"
+#include "app/widgets/qt/SwitchToggle.h"
+#include "app/widgets/qt/ViewColor.h"
 #include "platform/ui/PaintedButton.h"
 #include "platform/ui/ResolvedFont.h"
 

@@ -6,8 +6,8 @@
 
 #include "app/capture/RecordingModel.h"
 #include "app/capture/qt/CameraPreviewView.h"
-#include "app/teleprompter/ViewStyle.h"
-#include "app/teleprompter/qt/ViewColor.h"
+#include "app/widgets/ViewStyle.h"
+#include "app/widgets/qt/ViewColor.h"
 #include "platform/ui/PaintedButton.h"
 #include "platform/ui/SymbolIcons.h"
 

@@ -4,8 +4,8 @@
 #include <QPainterPath>
 #include <QSignalBlocker>
 
-#include "app/teleprompter/ViewStyle.h"
-#include "app/teleprompter/qt/ViewColor.h"
+#include "app/widgets/ViewStyle.h"
+#include "app/widgets/qt/ViewColor.h"
 #include "platform/ui/ResolvedFont.h"
 #include "platform/ui/SymbolIcons.h"
 

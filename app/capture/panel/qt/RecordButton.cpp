@@ -4,7 +4,7 @@
 #include <QPainterPath>
 
 #include "app/capture/panel/RecordingPanelLook.h"
-#include "app/teleprompter/qt/ViewColor.h"
+#include "app/widgets/qt/ViewColor.h"
 
 namespace cw {
 

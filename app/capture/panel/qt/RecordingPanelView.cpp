@@ -12,10 +12,10 @@
 #include "app/capture/panel/qt/RecordButton.h"
 #include "app/capture/virtualcamera/ExtensionManager.h"
 #include "app/model/TeleprompterModel.h"
-#include "app/panels/qt/CtrlButton.h"
-#include "app/panels/qt/PanelPainterPath.h"
-#include "app/teleprompter/ViewStyle.h"
-#include "app/teleprompter/qt/ViewColor.h"
+#include "app/widgets/ViewStyle.h"
+#include "app/widgets/qt/CtrlButton.h"
+#include "app/widgets/qt/PanelPainterPath.h"
+#include "app/widgets/qt/ViewColor.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/ui/ResolvedFont.h"
 
@@ -26,8 +26,8 @@ QFont timeFont() { return monospacedFontAt(kTimeTextPoints, QFont::Medium); }
 
 // The toolbar's symbol buttons look like the controls panel's; their action is the view's own,
 // so the model's controls-panel action stays unused.
-CtrlButtonModel buttonModel(const RecordingToolbarItem& item) {
-  return CtrlButtonModel{item.icon, item.help, item.isActive, false, {}};
+CtrlButtonLook buttonModel(const RecordingToolbarItem& item) {
+  return CtrlButtonLook{item.icon, item.help, item.isActive, false};
 }
 
 }  // namespace

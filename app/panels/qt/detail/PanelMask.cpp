@@ -1,6 +1,6 @@
 #include "app/panels/qt/detail/PanelMask.h"
 
-#include "app/panels/qt/PanelPainterPath.h"
+#include "app/widgets/qt/PanelPainterPath.h"
 #include "platform/ui/PanelWindow.h"
 
 namespace cw::detail {

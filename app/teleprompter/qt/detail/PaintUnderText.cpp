@@ -8,7 +8,7 @@
 #include "app/capture/qt/PreviewFrameSource.h"
 #include "app/capture/qt/ScaledFrameCache.h"
 #include "app/teleprompter/TeleprompterLayers.h"
-#include "app/teleprompter/qt/ViewColor.h"
+#include "app/widgets/qt/ViewColor.h"
 
 namespace cw::detail {
 

@@ -12,8 +12,8 @@
 #include "app/capture/panel/qt/EnhancementSection.h"
 #include "app/capture/panel/qt/PresetPopUp.h"
 #include "app/capture/panel/qt/RecordButton.h"
-#include "app/panels/qt/CtrlButton.h"
-#include "app/settings/qt/ToggleRow.h"
+#include "app/widgets/qt/CtrlButton.h"
+#include "app/widgets/qt/SwitchToggle.h"
 #include "platform/ui/PaintedButton.h"
 #include "tests/panels/qt/detail/PanelRig.h"
 

@@ -1,4 +1,4 @@
-#include "app/panels/qt/PanelPainterPath.h"
+#include "app/widgets/qt/PanelPainterPath.h"
 
 namespace cw {
 

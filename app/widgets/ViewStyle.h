@@ -1,5 +1,6 @@
-// ViewStyle: the colours the teleprompter views share, in one table so that painting code
-// names a role instead of repeating literals.
+// ViewStyle: the colours the panels' views share (the teleprompter views, the controls and
+// recording panels), in one table so that painting code names a role instead of repeating
+// literals.
 //
 //   RGBAColor dim = withOpacity(kWhite, kSlotDotEmptyOpacity);
 #pragma once

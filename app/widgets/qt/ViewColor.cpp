@@ -1,8 +1,8 @@
-#include "app/teleprompter/qt/ViewColor.h"
+#include "app/widgets/qt/ViewColor.h"
 
 #include <algorithm>
 
-#include "app/teleprompter/ViewStyle.h"
+#include "app/widgets/ViewStyle.h"
 
 namespace cw {
 namespace {

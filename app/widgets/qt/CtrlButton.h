@@ -1,5 +1,6 @@
-// CtrlButton: one button of the controls panel: a 24-point square with a symbol, its
-// tooltip, its highlight and its orange styling taken from a CtrlButtonModel. While the
+// CtrlButton: a panel's symbol button (the controls panel's buttons, the recording panel's
+// toolbar): a 24-point square with a symbol, its tooltip, its highlight and its orange
+// styling taken from a CtrlButtonLook. While the
 // pointer is over it the square brightens and the pointing-hand cursor is pushed; the cursor
 // is popped when the pointer leaves, the button hides or goes away. A click (press and
 // release inside) runs the action.
@@ -12,7 +13,7 @@
 
 #include <functional>
 
-#include "app/panels/CtrlButtonModel.h"
+#include "app/widgets/CtrlButtonLook.h"
 #include "platform/ui/PaintedButton.h"
 
 namespace cw {
@@ -21,8 +22,8 @@ class CtrlButton : public PaintedButton {
  public:
   explicit CtrlButton(QWidget* parent = nullptr);
 
-  void setButton(CtrlButtonModel button, std::function<void()> action);
-  [[nodiscard]] const CtrlButtonModel& button() const { return button_; }
+  void setButton(CtrlButtonLook button, std::function<void()> action);
+  [[nodiscard]] const CtrlButtonLook& button() const { return button_; }
 
   // What paintEvent draws, for the current hover state.
   [[nodiscard]] RGBAColor symbolColor() const { return ctrlButtonSymbolColor(button_, isHovering()); }
@@ -33,7 +34,7 @@ class CtrlButton : public PaintedButton {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  CtrlButtonModel button_;
+  CtrlButtonLook button_;
 };
 
 // The symbol square both kinds of panel button draw: a rounded square in `background` and

@@ -7,7 +7,7 @@
 
 #include <QPainterPath>
 
-#include "app/panels/PanelPath.h"
+#include "app/widgets/PanelPath.h"
 
 namespace cw {
 

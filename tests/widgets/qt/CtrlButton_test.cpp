@@ -1,4 +1,4 @@
-#include "app/panels/qt/CtrlButton.h"
+#include "app/widgets/qt/CtrlButton.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +28,16 @@ class CtrlButtonTest : public ::testing::Test {
 
 TEST_F(CtrlButtonTest, SquareAndSymbolTakeTheModelsColoursForEachHoverState) {
   struct Case {
-    CtrlButtonModel model;
+    CtrlButtonLook model;
     bool hovering;
     double squareAlpha;  // of the square's colour, at a corner away from the symbol
   };
   const Case cases[] = {
-      {{"gearshape", "Settings", false, false, ControlsPanelAction::openSettings}, false, 0},
-      {{"gearshape", "Settings", false, false, ControlsPanelAction::openSettings}, true, 0.15},
-      {{"backward.fill", "Scrub reverse (\u2190)", true, false, ControlsPanelAction::scrubReverse}, false, 0.15},
-      {{"mic.slash.fill", "Start voice scroll", false, true, ControlsPanelAction::toggleVoiceListening}, false, 0.12},
-      {{"mic.slash.fill", "Start voice scroll", false, true, ControlsPanelAction::toggleVoiceListening}, true, 0.28},
+      {{"gearshape", "Settings", false, false}, false, 0},
+      {{"gearshape", "Settings", false, false}, true, 0.15},
+      {{"backward.fill", "Scrub reverse (\u2190)", true, false}, false, 0.15},
+      {{"mic.slash.fill", "Start voice scroll", false, true}, false, 0.12},
+      {{"mic.slash.fill", "Start voice scroll", false, true}, true, 0.28},
   };
   for (const Case& c : cases) {
     for (double ratio : {1.0, 2.0}) {
@@ -57,7 +57,7 @@ TEST_F(CtrlButtonTest, SquareAndSymbolTakeTheModelsColoursForEachHoverState) {
 TEST_F(CtrlButtonTest, APressAndReleaseInsideClicksOnce) {
   CtrlButton button;
   int clicks = 0;
-  button.setButton({"restart", "Restart (R)", false, false, ControlsPanelAction::restart}, [&] { ++clicks; });
+  button.setButton({"restart", "Restart (R)", false, false}, [&] { ++clicks; });
   auto send = [&](QEvent::Type t, QPointF at) {
     QMouseEvent e(t, at, at, Qt::LeftButton, t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
                   Qt::NoModifier);

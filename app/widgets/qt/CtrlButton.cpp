@@ -1,9 +1,9 @@
-#include "app/panels/qt/CtrlButton.h"
+#include "app/widgets/qt/CtrlButton.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/teleprompter/qt/ViewColor.h"
+#include "app/widgets/qt/ViewColor.h"
 #include "platform/ui/SymbolIcons.h"
 
 namespace cw {
@@ -28,7 +28,7 @@ CtrlButton::CtrlButton(QWidget* parent) : PaintedButton(parent) {
   setHoverCursor(Qt::PointingHandCursor);
 }
 
-void CtrlButton::setButton(CtrlButtonModel button, std::function<void()> action) {
+void CtrlButton::setButton(CtrlButtonLook button, std::function<void()> action) {
   if (button != button_) {
     button_ = std::move(button);
     setToolTip(QString::fromStdString(button_.help));
