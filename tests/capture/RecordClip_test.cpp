@@ -172,11 +172,12 @@ TEST_F(RecordClip, APrivateFolderLinkedToASharedFolderIsRefusedWithItsReason) {
 }
 
 TEST_F(RecordClip, TwoCopiesStartingInTheSameSecondKeepBothMovies) {
-  // Both start just after a second begins, so both name their file in that second.
+  // Both start just after a second begins, so both name their file in that second; each records
+  // long enough for a camera that starts slowly on a loaded machine.
   const auto now = std::chrono::system_clock::now();
   std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(now) + std::chrono::milliseconds(50));
-  auto second = std::async(std::launch::async, [&] { return run({}, {"--seconds", "1", "--out", out}); });
-  const ToolResult first = run({}, {"--seconds", "1", "--out", out});
+  auto second = std::async(std::launch::async, [&] { return run({}, {"--seconds", "3", "--out", out}); });
+  const ToolResult first = run({}, {"--seconds", "3", "--out", out});
   const ToolResult other = second.get();
   std::set<std::string> saved;
   for (const ToolResult* r : {&first, &other}) {
