@@ -316,6 +316,7 @@ class CountedWriter final : public MovieWriter {
       if (completion) completion();
     });
   }
+  [[nodiscard]] bool hasPlayableFile() const override { return inner_->hasPlayableFile(); }
 
  private:
   std::unique_ptr<FfmpegMovieWriter> inner_;

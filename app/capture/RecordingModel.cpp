@@ -10,6 +10,7 @@
 #include "app/capture/SessionKeepAlive.h"
 #include "app/capture/enhancement/CameraEnhancementModel.h"
 #include "app/capture/recording/RecordingFileMove.h"
+#include "app/capture/recording/PrivateRecordingFolder.h"
 #include "app/capture/recording/RecordingFileName.h"
 #include "app/capture/recording/SaveFolderDisplay.h"
 #include "app/capture/virtualcamera/SinkStreamConnector.h"
@@ -26,6 +27,7 @@ constexpr const char* kSavedToTempPrefix = "Recording saved to temp folder \u201
 constexpr const char* kNotWritableSuffix = " is not writable. Open Settings \u2192 Recording to choose a folder.";
 constexpr const char* kCouldNotMovePrefix = "Recording saved to temp folder \u2014 couldn't move to ";
 constexpr const char* kNoPictureText = "Nothing was recorded: no camera picture arrived.";
+constexpr const char* kPrivateFolderPrefix = "Cannot record: ";
 
 bool hasID(const std::vector<CaptureDevice>& list, const std::string& id) {
   return std::any_of(list.begin(), list.end(), [&](const CaptureDevice& d) { return d.uniqueID == id; });
@@ -95,26 +97,31 @@ RecordingModel::RecordingModel(Services services)
   saveDirectoryURL_.assign(saveFolder_.initialSaveDirectory());
   saveDirectoryDisplay_.assign(saveFolderDisplay(saveDirectoryURL_(), saveFolder_.homeFolder()));
 
-  std::weak_ptr<int> weak = alive_;
-  // Run by the frame path on the main queue.
+  // Run by the frame path on the main queue, where the model goes too.
   framePath_ = std::make_shared<FramePath>(FramePath::Services{
-      mainQueue_, recorder_, std::move(services.videoProcessor), [this, weak](CameraImageRef frame, double aspect) {
-        if (!weak.lock()) return;
+      mainQueue_, recorder_, std::move(services.videoProcessor), [this, gate = gate_](CameraImageRef frame, double aspect) {
+        if (!gate->open) return;
         currentFrame_.assign(std::move(frame));
         frameAspectRatio_.assign(aspect);
       }});
   checkSaveDirectory();
 }
 
-RecordingModel::~RecordingModel() = default;
+RecordingModel::~RecordingModel() {
+  std::lock_guard lock(gate_->mutex);
+  gate_->open = false;
+}
 
 void RecordingModel::MainHop::operator()(std::function<void()> work) const {
-  main->post([alive = alive, work = std::move(work)] {
-    if (alive.lock()) work();
+  std::lock_guard lock(gate->mutex);
+  if (!gate->open) return;
+  // Run on main, where the gate closes: no lock is needed there.
+  main->post([gate = gate, work = std::move(work)] {
+    if (gate->open) work();
   });
 }
 
-RecordingModel::MainHop RecordingModel::mainHop() const { return {&mainQueue_, alive_}; }
+RecordingModel::MainHop RecordingModel::mainHop() const { return {&mainQueue_, gate_}; }
 
 void RecordingModel::onMain(std::function<void()> work) { mainHop()(std::move(work)); }
 
@@ -422,6 +429,10 @@ void RecordingModel::stopSession() {
 // ---------------------------------------------------------------- recording
 
 void RecordingModel::startRecording() {
+  if (refusesNewRecordings_) {
+    log_.info("Quitting: no new recording is started");
+    return;
+  }
   lastRecordingError_.assign(std::nullopt);
   if (!saveFolder_.testSaveDirectory(saveDirectoryURL_())) {
     saveDirectoryReady_.assign(false);
@@ -447,13 +458,27 @@ void RecordingModel::startRecording() {
 }
 
 void RecordingModel::beginRecording() {
+  // An access answer may come while the application quits.
+  if (refusesNewRecordings_) return;
+  // Made ready at every start: a cache cleaner may have removed it since the last one. A folder
+  // that is not this user's own alone is never used.
+  if (std::string why = preparePrivateRecordingFolder(temporaryFolder_); !why.empty()) {
+    log_.error("The recordings folder cannot be used: " + why);
+    lastRecordingError_.assign(kPrivateFolderPrefix + why);
+    return;
+  }
+  // Two recordings within one second, in this process or another, both keep their files.
+  const ReservedRecordingFile file =
+      reserveRecordingFile(temporaryFolder_, recordingFileName(wallClock_.now()), saveDirectoryURL_());
+  if (!file.error.empty()) {
+    log_.error(file.error);
+    lastRecordingError_.assign(file.error);
+    return;
+  }
   if (!session_.isRunning()) {
     refreshDevices();
     configureSession();
   }
-  // Two recordings within one second both keep their files.
-  const std::string name =
-      uniqueRecordingFileName(recordingFileName(wallClock_.now()), {temporaryFolder_, saveDirectoryURL_()});
   RecordingCallbacks callbacks;
   callbacks.writerFailed = [this, hop = mainHop()](std::string description) {
     hop([this, description = std::move(description)] { writerFailed(description); });
@@ -463,7 +488,7 @@ void RecordingModel::beginRecording() {
   };
   callbacks.targetFPS = [fps = writerFPS_] { return fps->load(); };
   ++recordingsInFlight_;
-  recorder_.arm(temporaryFolder_ / name, std::move(callbacks));
+  recorder_.arm(file.path, std::move(callbacks));
   recordingStartTime_ = mainQueue_.now();
   isRecording_.assign(true);
   // A second start before a stop replaces the timer rather than leaving the old one ticking.
@@ -495,7 +520,13 @@ void RecordingModel::recordingEnded(RecordingEnd end) {
       if (lastRecordingLength_ >= kNoPictureNoticeAfter) lastRecordingError_.assign(std::string(kNoPictureText));
       releaseRecordingFolderAccess();
       break;
-    case RecordingEnd::Kind::writerFailed: releaseRecordingFolderAccess(); break;
+    case RecordingEnd::Kind::writerFailed:
+      if (end.error) {
+        lastRecordingError_.assign(*end.error);
+        lastSavedURL_.assign(std::nullopt);
+      }
+      releaseRecordingFolderAccess();
+      break;
     case RecordingEnd::Kind::finished: moveRecordingToSaveFolder(end.file, end.error); break;
   }
   recordingSettled();
@@ -503,17 +534,17 @@ void RecordingModel::recordingEnded(RecordingEnd end) {
 
 void RecordingModel::moveRecordingToSaveFolder(const std::filesystem::path& file,
                                                const std::optional<std::string>& writerError) {
-  if (writerError) {
-    lastRecordingError_.assign(*writerError);
-    lastSavedURL_.assign(std::nullopt);
-  } else if (!saveFolder_.testSaveDirectory(saveDirectoryURL_())) {
+  // After a failure the file holds what was written before it, which plays: it is saved like
+  // any other, and the failure stays shown unless the move has its own text.
+  if (writerError) lastRecordingError_.assign(*writerError);
+  if (!saveFolder_.testSaveDirectory(saveDirectoryURL_())) {
     // The file is never deleted while it lies in the private folder.
     lastSavedURL_.assign(file);
     lastRecordingError_.assign(kSavedToTempPrefix + saveDirectoryDisplay_() + kNotWritableSuffix);
     saveDirectoryReady_.assign(false);
   } else if (RecordingMove move = moveRecordingIntoFolder(file, saveDirectoryURL_()); move.moved) {
     lastSavedURL_.assign(move.destination);
-    lastRecordingError_.assign(std::nullopt);
+    if (!writerError) lastRecordingError_.assign(std::nullopt);
   } else {
     lastSavedURL_.assign(file);
     lastRecordingError_.assign(kCouldNotMovePrefix + saveDirectoryDisplay_() + ": " + move.error);
@@ -529,6 +560,11 @@ void RecordingModel::recordingSettled() {
   if (recordingsInFlight_ > 0) return;
   auto waiters = std::exchange(settledWaiters_, {});
   for (auto& done : waiters) done();
+}
+
+void RecordingModel::prepareForQuit() {
+  refusesNewRecordings_ = true;
+  stopRecording();
 }
 
 void RecordingModel::whenRecordingSettled(std::function<void()> done) {

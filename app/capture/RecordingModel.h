@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,7 +95,9 @@ class RecordingModel final : public ObservableObject {
     CaptureSessionControl& session;
     MovieRecorder& recorder;
     SaveFolder& saveFolder;
-    std::filesystem::path temporaryFolder;          // the private folder recordings are written in
+    // The private folder recordings are written in; made ready, and refused unless it is this
+    // user's own alone, at every start.
+    std::filesystem::path temporaryFolder;
     std::unique_ptr<VideoProcessor> videoProcessor;  // none when it cannot be built
   };
 
@@ -215,6 +218,9 @@ class RecordingModel final : public ObservableObject {
   // Runs `done` once no recording is in flight: at once when none is, else right after the
   // last one has been moved or given up. For the quit, which waits for it.
   void whenRecordingSettled(std::function<void()> done);
+  // The quit: stops a running recording, and from now on no recording starts.
+  void prepareForQuit();
+  [[nodiscard]] bool refusesNewRecordings() const { return refusesNewRecordings_; }
 
   // ---- Save folder ----
   // Sets saveDirectoryReady from the write test; logs when the folder is not ready.
@@ -243,11 +249,17 @@ class RecordingModel final : public ObservableObject {
  private:
   [[nodiscard]] std::optional<CaptureDevice> resolvedCamera() const;
   [[nodiscard]] std::optional<CaptureDevice> resolvedMicrophone() const;
+  // Closed, under its lock, when the model goes: from then on nothing more is posted to the
+  // main queue, which may go right after the model (a writer finishing late at teardown).
+  struct Gate {
+    std::mutex mutex;
+    bool open = true;
+  };
   // Posts work to the main queue to run only while the model exists. Copies are taken into
   // callbacks that come on other threads, where the model itself must not be touched.
   struct MainHop {
     Scheduler* main;
-    std::weak_ptr<int> alive;
+    std::shared_ptr<Gate> gate;
     void operator()(std::function<void()> work) const;
   };
   [[nodiscard]] MainHop mainHop() const;
@@ -265,7 +277,7 @@ class RecordingModel final : public ObservableObject {
   SaveFolder& saveFolder_;
   std::filesystem::path temporaryFolder_;
   Logger log_{kAppLogSubsystem, "Recording"};
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // weak handle for posted work
+  std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();  // for posted work
   std::shared_ptr<FramePath> framePath_;
   // targetFPS for the writer's set-up on the processing queue.
   std::shared_ptr<std::atomic<double>> writerFPS_;
@@ -299,6 +311,7 @@ class RecordingModel final : public ObservableObject {
   std::optional<MonoTime> recordingStartTime_;
   double lastRecordingLength_ = 0;  // seconds from start to stop
   int recordingsInFlight_ = 0;
+  bool refusesNewRecordings_ = false;
   std::vector<std::function<void()>> settledWaiters_;
 };
 

@@ -11,6 +11,7 @@
 
 #include "app/capture/CaptureSessionController.h"
 #include "app/capture/RecordingModel.h"
+#include "app/capture/RecordingQuitWait.h"
 #include "app/capture/devices/SystemCaptureDevices.h"
 #include "app/capture/enhancement/CameraEnhancementModel.h"
 #include "app/capture/enhancement/VideoProcessor.h"
@@ -81,9 +82,9 @@ const Logger& appLog() {
   return log;
 }
 
-std::unique_ptr<TerminationSignals> makeTerminationSignals() {
+std::unique_ptr<TerminationSignals> makeTerminationSignals(std::function<void()> quit) {
   try {
-    return std::make_unique<TerminationSignals>();
+    return std::make_unique<TerminationSignals>(std::move(quit));
   } catch (const std::exception& e) {
     appLog().error(std::string("SIGTERM and SIGINT end the process without the quit steps: ") + e.what());
     return nullptr;
@@ -99,16 +100,12 @@ std::shared_ptr<LazySpeechRecognizer> makeSpeechRecognizer(Scheduler& loading, S
                                                 [] { return std::make_shared<PocketSphinxRecognizer>(); });
 }
 
-// The private folder recordings are written in, made ready; empty when it cannot be used
-// (a recording then fails with the writer's text).
-std::filesystem::path preparedRecordingFolder(const std::filesystem::path& home) {
+// The private folder recordings are written in; each recording makes it ready, and refuses
+// to start when it cannot be used.
+std::filesystem::path recordingFolder(const std::filesystem::path& home) {
   std::filesystem::path folder = privateRecordingFolder(std::getenv("XDG_CACHE_HOME"), home);
-  if (folder.empty()) {
+  if (folder.empty())
     Logger(kAppLogSubsystem, "Recording").error("No folder for recordings: neither XDG_CACHE_HOME nor a home folder");
-    return folder;
-  }
-  if (std::string why = preparePrivateRecordingFolder(folder); !why.empty())
-    Logger(kAppLogSubsystem, "Recording").error("The recordings folder cannot be used: " + why);
   return folder;
 }
 
@@ -162,7 +159,8 @@ struct CuewrightApp::Parts {
   CameraEnhancementModel enhancementModel{*prefs};
   RecordingModel recordingModel{RecordingModel::Services{
       *prefs, main, videoProcessing, wallClock, captureDevices, captureAccess, captureSession, recorder, saveFolder,
-      preparedRecordingFolder(home), std::make_unique<VideoProcessor>()}};
+      recordingFolder(home), std::make_unique<VideoProcessor>()}};
+  RecordingQuitWait quitWait{recordingModel, main};
   VirtualCameraParts virtualCamera{
       main, [this] { return recordingModel.permissionStatus()() == RecordingModel::PermissionStatus::granted; },
       [this] {
@@ -248,7 +246,8 @@ CuewrightApp::CuewrightApp() : p_(std::make_unique<Parts>()) {
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [this](Qt::ApplicationState state) {
     if (launched_ && !terminated_ && state == Qt::ApplicationActive) p_->delegate->applicationDidBecomeActive();
   });
-  p.terminationSignals = makeTerminationSignals();
+  // A signal quits as the menu does; a second one joins the quit under way.
+  p.terminationSignals = makeTerminationSignals([this] { quit(); });
 }
 
 CuewrightApp::~CuewrightApp() {
@@ -286,8 +285,14 @@ void CuewrightApp::comeForward() {
 }
 
 void CuewrightApp::quit() {
-  willTerminateOnce();
-  QCoreApplication::exit(0);
+  // A quit under way (a second signal, Quit again from the menu) is joined, never cut short.
+  if (quitting_ || terminated_) return;
+  quitting_ = true;
+  // The loop goes on while the recording is saved; commands then start no new one.
+  p_->quitWait.request([this](bool) {
+    willTerminateOnce();
+    QCoreApplication::exit(0);
+  });
 }
 
 void CuewrightApp::willTerminateOnce() {
@@ -300,15 +305,15 @@ void CuewrightApp::willTerminateOnce() {
 }
 
 void CuewrightApp::finishRecordingBeforeQuit() {
-  RecordingModel& recording = p_->recordingModel;
-  recording.stopRecording();
-  if (!recording.hasRecordingInFlight()) return;
-  appLog().info("Quitting while a recording is saved: waiting for it");
+  // After quit() this returns at once; a loop that ended another way waits here.
+  RecordingQuitWait& quitWait = p_->quitWait;
+  bool settled = false;
   QEventLoop wait;
-  QTimer::singleShot(std::chrono::milliseconds(kQuitRecordingWait), &wait, &QEventLoop::quit);
-  recording.whenRecordingSettled([&wait] { wait.quit(); });
-  wait.exec();
-  if (recording.hasRecordingInFlight()) appLog().error("The recording was not saved before the quit");
+  quitWait.request([&](bool) {
+    settled = true;
+    wait.quit();
+  });
+  if (!settled) wait.exec();
 }
 
 void CuewrightApp::finish() {

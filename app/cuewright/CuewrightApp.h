@@ -22,8 +22,6 @@ namespace cw {
 class CuewrightApp {
  public:
   static constexpr unsigned kRemotePort = 9847;
-  // How long a quit waits for a running recording to be finished and moved (milliseconds).
-  static constexpr int kQuitRecordingWait = 5000;
 
   CuewrightApp();
   ~CuewrightApp();
@@ -36,8 +34,9 @@ class CuewrightApp {
   // and the delegate becomes active, as for a re-opened application. Nothing before launch
   // or after quitting.
   void comeForward();
-  // The normal quit: a running recording is stopped and saved (waiting at most
-  // kQuitRecordingWait), applicationWillTerminate (once), then the loop ends with code 0.
+  // The normal quit, from the menu and from SIGTERM and SIGINT: a running recording is stopped
+  // and saved (RecordingQuitWait; the loop runs meanwhile and a second quit joins this one),
+  // applicationWillTerminate (once), then the loop ends with code 0.
   void quit();
   // After the loop has ended: the delegate's quit handling if it has not run, then every
   // pending preference write reaches the file. Blocks on that write.
@@ -47,11 +46,12 @@ class CuewrightApp {
   struct Parts;
   void launch();
   void willTerminateOnce();
-  // Stops a running recording and waits, within kQuitRecordingWait, until its file is saved.
+  // Stops a running recording and waits, as the quit does, until its file is saved.
   void finishRecordingBeforeQuit();
 
   std::unique_ptr<Parts> p_;
   bool launched_ = false;
+  bool quitting_ = false;
   bool terminated_ = false;
 };
 

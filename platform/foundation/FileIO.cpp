@@ -1,6 +1,8 @@
 #include "platform/foundation/FileIO.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -17,6 +19,22 @@ bool writeAll(int fd, std::string_view data) {
     off += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+std::optional<mode_t> processUmask() {
+  std::FILE* status = std::fopen("/proc/self/status", "re");
+  if (!status) return std::nullopt;
+  std::optional<mode_t> mask;
+  char line[256];
+  while (std::fgets(line, sizeof line, status)) {
+    unsigned value = 0;
+    if (std::strncmp(line, "Umask:", 6) == 0 && std::sscanf(line + 6, "%o", &value) == 1 && value <= 0777) {
+      mask = static_cast<mode_t>(value);
+      break;
+    }
+  }
+  std::fclose(status);
+  return mask;
 }
 
 }  // namespace cw

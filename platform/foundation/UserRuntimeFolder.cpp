@@ -27,7 +27,12 @@ std::string ensurePrivateFolder(const std::filesystem::path& folder) {
   if (!made && errno != EEXIST) return "cannot make " + name + ": " + std::strerror(errno);
   // O_NOFOLLOW: a link in the folder's place is refused, not followed.
   const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return name + " is not a folder of its own: " + std::strerror(errno);
+  if (fd < 0) {
+    const int err = errno;
+    struct stat link {};
+    if (::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return name + " is a link, not a folder of its own";
+    return name + " is not a folder of its own: " + std::strerror(err);
+  }
   // The umask may have taken bits from a folder just made.
   if (made) ::fchmod(fd, 0700);
   struct stat st {};

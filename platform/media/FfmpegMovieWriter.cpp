@@ -49,8 +49,7 @@ void quietLibraries() {
   std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
 }
 
-// The file behind the muxer's custom I/O: written whole, seekable (the movie header is
-// patched at the end).
+// The file behind the muxer's custom I/O: written whole, seekable.
 int writeToFile(void* opaque, std::uint8_t* data, int size) {
   const int fd = *static_cast<int*>(opaque);
   if (!writeAll(fd, std::string_view(reinterpret_cast<const char*>(data), std::size_t(size)))) return AVERROR(errno);
@@ -126,6 +125,7 @@ struct FfmpegMovieWriter::Impl {
   std::atomic<std::uint64_t> encoded{0};
   std::atomic<std::uint64_t> videoDropped{0};
   std::atomic<std::uint64_t> audioDropped{0};
+  std::atomic<bool> playableFile{false};
   std::thread worker;
 
   // Worker side.
@@ -145,6 +145,11 @@ struct FfmpegMovieWriter::Impl {
   std::int64_t audioPts = 0;
   bool audioPtsSet = false;
   bool failedOnWorker = false;
+  // Where the file ends after the header, and after the last fragment that reached it whole:
+  // what a failure leaves is cut back to that.
+  std::int64_t headerEnd = 0;
+  std::int64_t committedEnd = 0;
+  bool videoSinceCut = false;
 
   ~Impl() {
     if (format) {
@@ -172,6 +177,8 @@ struct FfmpegMovieWriter::Impl {
   bool feedResampler(const std::uint8_t* data, int frames);
   bool drainFifo(bool all);
   bool sendFrame(AVCodecContext* codec, AVStream* stream, AVFrame* frame);
+  bool cutFragment();
+  void keepWhatWasWritten();
   void finishOnWorker();
 };
 
@@ -188,9 +195,17 @@ std::unique_ptr<FfmpegMovieWriter> FfmpegMovieWriter::create(const std::filesyst
   impl->options.videoQueueCapacity = std::max<std::size_t>(1, options.videoQueueCapacity);
   impl->options.audioQueueCapacity = std::max<std::size_t>(1, options.audioQueueCapacity);
   impl->path = path;
-  impl->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // A new file, or the empty one reserved for it; never one with something in it, one of
+  // another user, or one reached through a link.
+  impl->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (impl->fd < 0) {
     error = "Could not create " + path.string() + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st{};
+  if (::fstat(impl->fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0 || st.st_uid != ::geteuid() ||
+      st.st_nlink != 1) {
+    error = "Could not create " + path.string() + ": " + std::strerror(EEXIST);
     return nullptr;
   }
   int r = avformat_alloc_output_context2(&impl->format, nullptr, "mov", path.c_str());
@@ -369,14 +384,21 @@ bool FfmpegMovieWriter::startWriting() {
   }
   if (m.videoSettings && !m.openVideo()) return false;
   if (m.audioSettings && !m.openAudio()) return false;
+  // Fragmented: a header without samples, then one fragment (its own index and media) from each
+  // key frame on, so that whatever ends the writing leaves every whole fragment playable.
   AVDictionary* opts = nullptr;
-  av_dict_set(&opts, "movflags", "+write_colr", 0);
-  const int r = avformat_write_header(m.format, &opts);
+  av_dict_set(&opts, "movflags", "+write_colr+frag_custom+empty_moov", 0);
+  int r = avformat_write_header(m.format, &opts);
   av_dict_free(&opts);
+  if (r >= 0) {
+    avio_flush(m.io);
+    r = m.io->error;
+  }
   if (r < 0) {
     m.fail("Could not write the movie header: " + avError(r));
     return false;
   }
+  m.headerEnd = m.committedEnd = avio_tell(m.io);
   m.state = MovieWriterStatus::writing;
   m.worker = std::thread([&m] { m.run(); });
   return true;
@@ -467,6 +489,8 @@ void FfmpegMovieWriter::finishWriting(std::function<void()> completion) {
   m.wake.notify_one();
 }
 
+bool FfmpegMovieWriter::hasPlayableFile() const { return impl_->playableFile; }
+
 std::uint64_t FfmpegMovieWriter::videoFramesEncoded() const { return impl_->encoded; }
 std::uint64_t FfmpegMovieWriter::videoFramesDropped() const { return impl_->videoDropped; }
 std::uint64_t FfmpegMovieWriter::audioBlocksDropped() const { return impl_->audioDropped; }
@@ -518,6 +542,10 @@ bool FfmpegMovieWriter::Impl::sendFrame(AVCodecContext* codec, AVStream* stream,
     }
     av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
     packet->stream_index = stream->index;
+    if (stream == videoStream) {
+      if ((packet->flags & AV_PKT_FLAG_KEY) && videoSinceCut && !cutFragment()) return false;
+      videoSinceCut = true;
+    }
     r = av_interleaved_write_frame(format, packet.get());
     if (r < 0) {
       fail("Could not write the movie: " + avError(r));
@@ -622,6 +650,33 @@ bool FfmpegMovieWriter::Impl::drainFifo(bool all) {
   return true;
 }
 
+// Everything before the key frame to come becomes one fragment, on disk before the next one.
+bool FfmpegMovieWriter::Impl::cutFragment() {
+  int r = av_interleaved_write_frame(format, nullptr);
+  if (r >= 0) r = av_write_frame(format, nullptr);
+  if (r >= 0) {
+    avio_flush(io);
+    r = io->error;
+  }
+  if (r < 0) {
+    fail("Could not write the movie: " + avError(r));
+    return false;
+  }
+  committedEnd = avio_tell(io);
+  videoSinceCut = false;
+  return true;
+}
+
+// After a failure: the file is cut back to its last whole fragment, or removed when no
+// fragment reached it.
+void FfmpegMovieWriter::Impl::keepWhatWasWritten() {
+  if (committedEnd > headerEnd && ::ftruncate(fd, committedEnd) == 0 && ::fsync(fd) == 0) {
+    playableFile = true;
+    return;
+  }
+  ::unlink(path.c_str());
+}
+
 void FfmpegMovieWriter::Impl::finishOnWorker() {
   bool ok = !failedOnWorker;
   if (ok && videoCodec) ok = sendFrame(videoCodec.get(), videoStream, nullptr);
@@ -646,6 +701,11 @@ void FfmpegMovieWriter::Impl::finishOnWorker() {
   if (ok && ::fsync(fd) != 0) {
     fail(std::string("Could not write the movie: ") + std::strerror(errno));
     ok = false;
+  }
+  if (ok) {
+    playableFile = true;
+  } else {
+    keepWhatWasWritten();
   }
   ::close(fd);
   fd = -1;

@@ -4,8 +4,12 @@
 // range), frames of another size scaled to the input's; audio goes through libswresample and
 // a FIFO into whole encoder frames. Encoding and writing run on one worker thread behind
 // bounded queues: when the encoder falls behind, isReadyForMoreMediaData() turns false and
-// appends are dropped, never queued without bound. The file is created exclusively (mode
-// 0600, never through a link) and synced to disk before the completion runs.
+// appends are dropped, never queued without bound. The movie is fragmented: a header without
+// samples, then a fragment from each key frame on (every 2 s), each on disk before the next is
+// made, so a full disk, a crash or a kill leaves every fragment before it playable; a failure
+// cuts the file back to its last whole fragment (or removes it when there is none) and makes
+// the status failed at once. The file is new or the empty one reserved for it (mode 0600,
+// never through a link) and synced to disk before the completion runs.
 //
 //   std::string error;
 //   auto writer = FfmpegMovieWriter::create(path, error);
@@ -34,7 +38,8 @@ class FfmpegMovieWriter final : public MovieWriter {
   // (by pixels per second), "superfast" above. Pure.
   [[nodiscard]] static const char* presetFor(int width, int height, int framesPerSecond);
 
-  // Creates the file; null with `error` set when it cannot (it exists, the folder is missing).
+  // Creates the file or takes the empty one of this user there; null with `error` set when it
+  // cannot (it holds something, the folder is missing).
   // Any thread; blocks while the file is created.
   [[nodiscard]] static std::unique_ptr<FfmpegMovieWriter> create(const std::filesystem::path& path,
                                                                  std::string& error, Options options);
@@ -59,6 +64,7 @@ class FfmpegMovieWriter final : public MovieWriter {
   bool appendAudio(AudioSamples samples) override;
   void markAsFinished(MovieTrack track) override;
   void finishWriting(std::function<void()> completion) override;
+  [[nodiscard]] bool hasPlayableFile() const override;
 
   // Counts for tests and benchmarks. Any thread.
   [[nodiscard]] std::uint64_t videoFramesEncoded() const;

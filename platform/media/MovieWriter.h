@@ -72,13 +72,18 @@ class MovieWriter {
   // once, on a thread of the writer's choosing, with status() completed or failed. One thread;
   // never blocks.
   virtual void finishWriting(std::function<void()> completion) = 0;
+  // Once the completion has run: the file holds a movie that plays, the whole one when
+  // completed; after a failure, what was written before it (the file is removed when nothing
+  // of it would play). Any thread; never blocks.
+  [[nodiscard]] virtual bool hasPlayableFile() const = 0;
 };
 
 // Creates writers; the FFmpeg one in the app, a fake in tests.
 class MovieWriterMaker {
  public:
   virtual ~MovieWriterMaker() = default;
-  // A writer of a new file at `path` (never one that exists), or null with `error` set.
+  // A writer of a new file at `path`, or of the empty file reserved there for it (never one
+  // that holds something), or null with `error` set.
   // Any thread; blocks while the file is created.
   [[nodiscard]] virtual std::unique_ptr<MovieWriter> make(const std::filesystem::path& path, std::string& error) = 0;
 };

@@ -25,7 +25,7 @@ extern "C" void onTerminationSignal(int signal) {
 }
 }  // namespace
 
-TerminationSignals::TerminationSignals() {
+TerminationSignals::TerminationSignals(std::function<void()> quit) : quit_(std::move(quit)) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("TerminationSignals: pipe2 failed");
   int expected = -1;
@@ -70,7 +70,12 @@ void TerminationSignals::drain() {
     lastSignal_ = buffer[n - 1];
     any = true;
   }
-  if (any) QCoreApplication::exit(0);
+  if (!any) return;
+  if (quit_) {
+    quit_();
+  } else {
+    QCoreApplication::exit(0);
+  }
 }
 
 }  // namespace cw

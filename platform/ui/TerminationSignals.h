@@ -1,15 +1,17 @@
 // TerminationSignals: SIGTERM and SIGINT take the normal quit path. The handlers only write
-// the signal's number into a self-pipe; a QSocketNotifier on the main loop reads it and asks
-// the loop to exit with code 0 (QCoreApplication::exit, which asks no window for leave), so
-// exec() returns and aboutToQuit runs as after the menu's Quit. One instance at a time; the
-// previous handlers come back when it goes.
+// the signal's number into a self-pipe; a QSocketNotifier on the main loop reads it and runs
+// the quit: the given one (the application's own, which a second signal joins), else the
+// loop exits with code 0 (QCoreApplication::exit, which asks no window for leave), so exec()
+// returns and aboutToQuit runs as after the menu's Quit. One instance at a time; the previous
+// handlers come back when it goes.
 //
 //   QApplication app(argc, argv);
-//   TerminationSignals quitOnSignals;
+//   TerminationSignals quitOnSignals([&] { myApp.quit(); });
 //   return app.exec();
 #pragma once
 
 #include <csignal>
+#include <functional>
 #include <memory>
 
 class QSocketNotifier;
@@ -19,8 +21,9 @@ namespace cw {
 class TerminationSignals {
  public:
   // Main thread, after the QCoreApplication exists; never blocks. Throws std::runtime_error
-  // when the pipe or a handler cannot be made, or when another instance exists.
-  TerminationSignals();
+  // when the pipe or a handler cannot be made, or when another instance exists. `quit` runs on
+  // the main thread for every signal that arrives; none: the loop exits.
+  explicit TerminationSignals(std::function<void()> quit = {});
   // Main thread.
   ~TerminationSignals();
   TerminationSignals(const TerminationSignals&) = delete;
@@ -35,6 +38,7 @@ class TerminationSignals {
   int readFd_ = -1;
   int writeFd_ = -1;
   int lastSignal_ = 0;
+  std::function<void()> quit_;
   struct sigaction previousTerm_ {};
   struct sigaction previousInt_ {};
   std::unique_ptr<QSocketNotifier> notifier_;

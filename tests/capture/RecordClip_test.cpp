@@ -1,12 +1,23 @@
 // record_clip end to end: the real recording path from the synthetic camera and a WAV
-// microphone into a movie that ffprobe and ffmpeg read back, ended by its length and by
-// SIGTERM through the quit path.
+// microphone into a movie that ffprobe, ffmpeg and GStreamer read back, ended by its length,
+// by SIGTERM through the quit path, and by a disk that fills; and the recordings it refuses or
+// keeps apart: a private folder that is not the user's own, two copies starting in one second,
+// a stop before a second camera frame.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <set>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "tests/fakes/AudioFixtures.h"
+#include "tests/fakes/MovieReaders.h"
 #include "tests/fakes/ScratchFolder.h"
+#include "tests/fakes/TmpfsMount.h"
 #include "tests/fakes/ToolOutput.h"
 
 namespace cw::test {
@@ -29,32 +40,34 @@ class RecordClip : public ::testing::Test {
     audio.sox({speech, "-r", "48000", "-c", "1", "-e", "floating-point", "-b", "32", mic});
     return mic;
   }
-  // `prefix` runs before the program (timeout for the signal).
-  ToolResult run(std::vector<std::string> prefix, const std::vector<std::string>& args) {
+  fs::path privateFolder() const { return cache / "cuewright" / "recordings"; }
+  // The command line of one run; `prefix` runs before the program (timeout for the signal).
+  std::vector<std::string> command(std::vector<std::string> prefix, const std::vector<std::string>& args,
+                                   const std::string& camera = "synthetic") const {
     std::vector<std::string> argv = std::move(prefix);
-    for (const char* v : {"env", "CUEWRIGHT_CAMERA=synthetic"}) argv.push_back(v);
+    argv.push_back("env");
+    argv.push_back("CUEWRIGHT_CAMERA=" + camera);
     argv.push_back("HOME=" + scratch.path().string());
     argv.push_back("XDG_CACHE_HOME=" + cache.string());
     argv.push_back(CW_RECORD_CLIP_PATH);
     argv.insert(argv.end(), args.begin(), args.end());
-    return runTool(argv, 90);
+    return argv;
+  }
+  ToolResult run(std::vector<std::string> prefix, const std::vector<std::string>& args,
+                 const std::string& camera = "synthetic") {
+    return runTool(command(std::move(prefix), args, camera), 90);
   }
   static json probe(const fs::path& file) {
-    const ToolResult r = runTool({"ffprobe", "-v", "error", "-show_format", "-show_streams", "-of", "json", file});
-    EXPECT_EQ(r.status, 0) << r.err;
-    return json::parse(r.out, nullptr, false);
+    json info = probeMovie(file);
+    EXPECT_TRUE(info.is_object()) << "ffprobe cannot read " << file;
+    return info;
   }
-  static const json* stream(const json& info, const std::string& type) {
-    for (const auto& s : info["streams"])
-      if (s.value("codec_type", "") == type) return &s;
-    return nullptr;
-  }
-  // What ffmpeg reports decoding the whole file; empty when clean. The frames keep the camera's
-  // own times (a loaded machine delivers them unevenly): no output rate or time base is forced
-  // on them, where two close frames would fall on one tick.
-  static std::string decodingErrors(const fs::path& file) {
-    const ToolResult r = runTool({"ffmpeg", "-v", "error", "-i", file, "-fps_mode", "passthrough", "-enc_time_base", "-1", "-f", "null", "-"});
-    return r.status == 0 ? r.err : "ffmpeg failed: " + r.err;
+  static const json* stream(const json& info, const std::string& type) { return movieStream(info, type); }
+  static std::vector<fs::path> entries(const fs::path& folder) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) out.push_back(e.path());
+    return out;
   }
 };
 
@@ -87,8 +100,12 @@ TEST_F(RecordClip, ASyntheticCameraAndAWavMicrophoneGiveAMovieInTheSaveFolder) {
 }
 
 TEST_F(RecordClip, SigtermWhileRecordingStopsAndSavesAFinishedMovie) {
-  // timeout sends SIGTERM after 3 s of a recording meant to last a minute.
-  const ToolResult r = run({"timeout", "-s", "TERM", "3"}, {"--seconds", "60", "--out", out, "--quality", "480p"});
+  // SIGTERM after 3 s of a recording meant to last a minute, and another 10 ms later, which
+  // joins the quit under way.
+  std::string shell;
+  for (const auto& a : command({}, {"--seconds", "60", "--out", out, "--quality", "480p"})) shell += "'" + a + "' ";
+  const ToolResult r =
+      runTool({"sh", "-c", shell + "& pid=$!; sleep 3; kill -TERM $pid; sleep 0.01; kill -TERM $pid; wait $pid"}, 90);
   const json line = json::parse(r.out, nullptr, false);
   ASSERT_TRUE(line.is_object()) << r.out << r.err;
   EXPECT_TRUE(line.value("quitBySignal", false));
@@ -101,6 +118,90 @@ TEST_F(RecordClip, SigtermWhileRecordingStopsAndSavesAFinishedMovie) {
   EXPECT_EQ((*video)["width"], 640);
   EXPECT_GT(std::stod(info["format"].value("duration", std::string("0"))), 1.0);
   EXPECT_EQ(decodingErrors(saved), "") << "a finished file, its index written";
+  EXPECT_TRUE(entries(privateFolder()).empty()) << "moved, nothing left behind";
+}
+
+TEST_F(RecordClip, AFullDiskStopsTheRecordingThenAndKeepsWhatWasWrittenPlayable) {
+  // The private folder on a disk that fills after a few seconds: noise from the microphone
+  // takes AAC's whole 16 kB a second, the synthetic picture little.
+  TmpfsMount disk(cache, "size=128k,mode=0700");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  const std::string noise = audio.path("noise.wav");
+  audio.sox({"-R", "-n", "-r", "48000", "-c", "1", "-e", "floating-point", "-b", "32", noise, "synth", "60",
+             "pinknoise"});
+  const auto started = std::chrono::steady_clock::now();
+  const ToolResult r = run({}, {"--seconds", "40", "--out", out, "--quality", "480p", "--audio", noise});
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const json line = json::parse(r.out, nullptr, false);
+  ASSERT_TRUE(line.is_object()) << r.out << r.err;
+  EXPECT_EQ(line["error"], "Could not write the movie: No space left on device") << r.out;
+  EXPECT_LT(took, 30) << "stopped when the disk filled, not at the end of its 40 s";
+  ASSERT_TRUE(line["saved"].is_string()) << r.out;
+  const fs::path saved = line["saved"].get<std::string>();
+  EXPECT_EQ(saved.parent_path(), out);
+  EXPECT_TRUE(entries(privateFolder()).empty()) << "no dead file left in the private folder";
+
+  const json info = probe(saved);
+  EXPECT_EQ(info["format"]["tags"].value("major_brand", ""), "qt  ") << "still a QuickTime movie";
+  const json* video = stream(info, "video");
+  ASSERT_TRUE(video && stream(info, "audio")) << info.dump();
+  EXPECT_EQ((*video)["width"], 640);
+  EXPECT_GT(std::stod(info["format"].value("duration", std::string("0"))), 1.5);
+  EXPECT_EQ(decodingErrors(saved), "");
+  if (!haveGStreamer()) GTEST_SKIP() << "GStreamer's tools, qtdemux or its FFmpeg decoders are not installed";
+  EXPECT_EQ(gstreamerPlays(saved), "");
+  const auto pictures = gstreamerVideoFrames(saved, 640, 480);
+  ASSERT_TRUE(pictures);
+  EXPECT_EQ(std::to_string(*pictures), (*video).value("nb_read_frames", std::string()));
+}
+
+TEST_F(RecordClip, APrivateFolderLinkedToASharedFolderIsRefusedWithItsReason) {
+  const fs::path shared = scratch.path() / "shared";
+  fs::create_directories(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  fs::create_directories(privateFolder().parent_path());
+  fs::create_directory_symlink(shared, privateFolder());
+  const ToolResult r = run({}, {"--seconds", "1", "--out", out});
+  EXPECT_EQ(r.status, 1);
+  const json line = json::parse(r.out, nullptr, false);
+  ASSERT_TRUE(line.is_object()) << r.out << r.err;
+  EXPECT_TRUE(line["saved"].is_null());
+  const std::string error = line.value("error", "");
+  EXPECT_EQ(error, "Cannot record: " + privateFolder().string() + " is a link, not a folder of its own");
+  EXPECT_TRUE(entries(shared).empty()) << "nothing written where others could reach it";
+}
+
+TEST_F(RecordClip, TwoCopiesStartingInTheSameSecondKeepBothMovies) {
+  // Both start just after a second begins, so both name their file in that second; each records
+  // long enough for a camera that starts slowly on a loaded machine.
+  const auto now = std::chrono::system_clock::now();
+  std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(now) + std::chrono::milliseconds(50));
+  auto second = std::async(std::launch::async, [&] { return run({}, {"--seconds", "3", "--out", out}); });
+  const ToolResult first = run({}, {"--seconds", "3", "--out", out});
+  const ToolResult other = second.get();
+  std::set<std::string> saved;
+  for (const ToolResult* r : {&first, &other}) {
+    const json line = json::parse(r->out, nullptr, false);
+    ASSERT_TRUE(line.is_object()) << r->out << r->err;
+    ASSERT_TRUE(line["saved"].is_string()) << r->out;
+    EXPECT_TRUE(line["error"].is_null()) << r->out;
+    saved.insert(line["saved"].get<std::string>());
+  }
+  EXPECT_EQ(saved.size(), 2u);
+  for (const auto& f : saved) EXPECT_NE(stream(probe(f), "video"), nullptr) << f;
+}
+
+TEST_F(RecordClip, AStopBeforeTheSecondCameraFrameSavesNothingAndSaysNothing) {
+  // One frame a second and a recording of 0.6 s: the frame that sets the writer up comes, the
+  // next does not.
+  const ToolResult r = run({}, {"--seconds", "0.6", "--out", out}, "synthetic:Slow=640x480@1-1");
+  EXPECT_EQ(r.status, 1);
+  const json line = json::parse(r.out, nullptr, false);
+  ASSERT_TRUE(line.is_object()) << r.out << r.err;
+  EXPECT_TRUE(line["saved"].is_null()) << r.out;
+  EXPECT_TRUE(line["error"].is_null()) << r.out;
+  EXPECT_TRUE(entries(out).empty());
+  EXPECT_TRUE(entries(privateFolder()).empty());
 }
 
 }  // namespace

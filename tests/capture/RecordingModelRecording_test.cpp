@@ -109,7 +109,7 @@ TEST_F(UtcRecording, BeginningStartsTheCameraArmsTheFileAndTimesIt) {
   m->startRecording();
   EXPECT_EQ(session.count("configureAndStart"), 1) << "the camera was not running";
   ASSERT_EQ(recorder.armed.size(), 1u);
-  EXPECT_EQ(recorder.armed[0], "/tmp/cw-rec/cuewright_2025-03-07_14-05-09.mov");
+  EXPECT_EQ(recorder.armed[0], temporaryFolder / "cuewright_2025-03-07_14-05-09.mov");
   EXPECT_TRUE(m->isRecording()());
   EXPECT_EQ(m->recordingStartTime(), main.now());
   EXPECT_TRUE(m->hasDurationTimer());

@@ -22,7 +22,6 @@ class RecordingSaving : public RecordingFixture {
 
   void SetUp() override {
     temporaryFolder = scratch.path() / "private";
-    fs::create_directories(temporaryFolder);
     fs::create_directories(saveFolder);
     folder.initial = saveFolder;
     folder.home = scratch.path();
@@ -102,13 +101,30 @@ TEST_F(RecordingSaving, WhenTheFileCannotReachTheSaveFolderItStaysAndTheTextSays
   }
 }
 
-TEST_F(RecordingSaving, AWriterErrorIsShownAndNothingIsSaved) {
+TEST_F(RecordingSaving, AfterAWriterFailureWhatPlaysIsSavedAndTheFailureStaysShown) {
+  const std::string full = "Could not write the movie: No space left on device";
+  // The failure comes while recording: shown at once, and the recording stops then.
+  m->startRecording();
+  main.advance(std::chrono::seconds(30));
+  const fs::path file = writeArmedFile("thirty seconds of movie");
+  m->writerFailed(full);
+  EXPECT_EQ(m->lastRecordingError()(), full);
+  EXPECT_FALSE(m->isRecording()());
+  EXPECT_EQ(recorder.finishes, 1);
+  // The part before the failure plays: it goes to the save folder like any recording.
+  end({RecordingEnd::Kind::finished, file, full});
+  ASSERT_TRUE(m->lastSavedURL()());
+  EXPECT_EQ(*m->lastSavedURL()(), saveFolder / file.filename());
+  EXPECT_TRUE(fs::exists(saveFolder / file.filename()));
+  EXPECT_EQ(m->lastRecordingError()(), full) << "the movie is shorter than recorded: still said";
+  EXPECT_FALSE(m->hasRecordingInFlight());
+
+  // Nothing of it played: the writer left no file, nothing is saved, the text says why.
   record(2);
-  const fs::path file = writeArmedFile();
-  end({RecordingEnd::Kind::finished, file, "The disk is full"});
-  EXPECT_EQ(m->lastRecordingError()(), "The disk is full");
+  end({RecordingEnd::Kind::writerFailed, {}, full});
+  EXPECT_EQ(m->lastRecordingError()(), full);
   EXPECT_EQ(m->lastSavedURL()(), std::nullopt);
-  EXPECT_TRUE(fs::exists(file)) << "left as it is";
+  EXPECT_FALSE(m->hasRecordingInFlight());
 }
 
 TEST_F(RecordingSaving, AStopWithoutAPictureIsQuietAtOnceAndSaidAfterASecond) {

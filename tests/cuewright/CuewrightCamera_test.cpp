@@ -148,6 +148,43 @@ TEST(CuewrightCameraX11, DISABLED_TheEyelineShowsTheCameraAndTheRecordButtonReco
   EXPECT_EQ(decodingErrors(saved[1]), "") << "finished: its index is written";
 }
 
+TEST(CuewrightCameraX11, DISABLED_ASecondQuitWhileTheRecordingIsSavedJoinsTheFirst) {
+  ASSERT_TRUE(inX11Session());
+  for (const char* tool : {"xdotool", "ffprobe", "ffmpeg"})
+    if (!haveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  if (!PulseAudioDaemon::installed()) GTEST_SKIP() << "no PulseAudio daemon";
+  QTemporaryDir scratch;
+  PulseAudioDaemon pulse(scratch.path().toStdString() + "/pulse");
+  ASSERT_TRUE(pulse.start());
+  auto user = std::make_shared<UserFolders>();
+  const fs::path home = user->home.path().toStdString();
+  QProcessEnvironment env;
+  env.insert("CUEWRIGHT_CAMERA", kCamera);
+  env.insert("PULSE_SERVER", QString::fromStdString(pulse.server()));
+  env.insert("XDG_CACHE_HOME", QString::fromStdString((home / ".cache").string()));
+  AppRun app(user, json{{"cw.autoCheckUpdates", false}, {"cw.eyelineEnabled", true}}, {}, env);
+  const fs::path videos = home / "Videos" / "cuewright";
+  const fs::path cacheFolder = home / ".cache" / "cuewright" / "recordings";
+
+  ASSERT_EQ(app.waitForWindows(3).size(), 3u) << describe(appWindows()) << app.output();
+  ASSERT_TRUE(app.waitForOutput("Camera \"Desk\" opened", 10s)) << app.output();
+  const auto panel = recordingPanel();
+  ASSERT_TRUE(panel) << describe(appWindows());
+  const auto [rx, ry] = toolbarCentre(RecordingToolbarItemKind::record, false);
+  ASSERT_TRUE(click(*panel, rx, ry));
+  std::this_thread::sleep_for(3s);
+  // Quit twice, as a session manager or an impatient user does: the second joins the first.
+  app.sendSignal(SIGTERM);
+  std::this_thread::sleep_for(10ms);
+  app.sendSignal(SIGTERM);
+  EXPECT_EQ(app.waitForExit(), 0) << app.output();
+  const std::vector<fs::path> saved = movies(videos);
+  ASSERT_EQ(saved.size(), 1u) << "moved into the save folder before the end\n" << app.output();
+  EXPECT_EQ(codecs(saved[0]), (std::vector<std::string>{"h264", "aac"}));
+  EXPECT_EQ(decodingErrors(saved[0]), "") << "finished: its index is written";
+  EXPECT_TRUE(movies(cacheFolder).empty()) << "nothing left in the cache folder";
+}
+
 TEST(CuewrightCameraX11, DISABLED_TheVirtualCameraFromThePanelFeedsAReaderAndTheCameraClosesWhenItLeaves) {
   ASSERT_TRUE(inX11Session());
   if (!haveTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
@@ -231,7 +268,7 @@ TEST(CuewrightCameraX11, DISABLED_TheVirtualCameraFromThePanelFeedsAReaderAndThe
 
 TEST(CuewrightCamera, OnARealXServer) {
   if (!haveTool("xwininfo")) GTEST_SKIP() << "xwininfo is not installed";
-  runInXvfbSession("CuewrightCameraX11.*", 150s);
+  runInXvfbSession("CuewrightCameraX11.*", 200s);
 }
 
 }  // namespace

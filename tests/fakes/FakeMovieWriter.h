@@ -1,8 +1,9 @@
 // FakeMovieWriter: a MovieWriter that records what it is given, for the recording logic.
 // Set `failStartWith` to make startWriting() fail (on the maker: every writer's), `ready` to
-// refuse data; finishWriting()
-// keeps the completion for the test to run (runCompletion()), or runs it at once when
-// `completeAtOnce`. FakeMovieWriterMaker hands out writers and keeps a pointer to each.
+// refuse data; failWhileWriting() fails it as a full disk would. finishWriting() keeps the
+// completion for the test to run (runCompletion()), or runs it at once when `completeAtOnce`;
+// `playable` is what hasPlayableFile() then says. FakeMovieWriterMaker hands out writers and
+// keeps a pointer to each.
 //
 //   FakeMovieWriterMaker maker;
 //   maker.failCreateWith = "disk full";
@@ -85,6 +86,13 @@ class FakeMovieWriter final : public MovieWriter {
     if (completeAtOnce) runCompletion();
   }
 
+  [[nodiscard]] bool hasPlayableFile() const override { return playable; }
+
+  // A failure while writing: failed at once, with `error`; nothing more is taken.
+  void failWhileWriting(std::string error) {
+    status_ = MovieWriterStatus::failed;
+    error_ = std::move(error);
+  }
   // Ends the finish as the real writer would: completed, or failed with `error`.
   void runCompletion(std::optional<std::string> error = std::nullopt) {
     if (error) {
@@ -108,6 +116,7 @@ class FakeMovieWriter final : public MovieWriter {
   bool videoFinished = false;
   bool audioFinished = false;
   bool finishCalled = false;
+  bool playable = true;
 
  private:
   MovieWriterStatus status_ = MovieWriterStatus::unknown;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <random>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include "platform/media/WavFile.h"
 #include "tests/fakes/AudioFixtures.h"
 #include "tests/fakes/MarkerFrames.h"
+#include "tests/fakes/MovieReaders.h"
+#include "tests/fakes/TmpfsMount.h"
 #include "tests/fakes/ToolOutput.h"
 
 namespace cw {
@@ -69,17 +72,12 @@ std::shared_ptr<const PixelBuffer> markerFrame(int width, int height, std::uint3
 }
 
 json probe(const fs::path& file) {
-  const test::ToolResult r =
-      test::runTool({"ffprobe", "-v", "error", "-show_format", "-show_streams", "-count_frames", "-of", "json", file});
-  EXPECT_EQ(r.status, 0) << r.err;
-  return json::parse(r.out, nullptr, false);
+  json info = test::probeMovie(file);
+  EXPECT_TRUE(info.is_object()) << "ffprobe cannot read " << file;
+  return info;
 }
 
-const json* streamOf(const json& info, const std::string& type) {
-  for (const auto& s : info["streams"])
-    if (s.value("codec_type", "") == type) return &s;
-  return nullptr;
-}
+const json* streamOf(const json& info, const std::string& type) { return test::movieStream(info, type); }
 
 double number(const json& s, const char* key) { return std::stod(s.value(key, std::string("nan"))); }
 
@@ -187,6 +185,98 @@ TEST(FfmpegMovieWriter, writesAQuickTimeMovieWithH264AndAacThatFfprobeAccepts) {
   EXPECT_EQ(decode.status, 0);
   EXPECT_EQ(decode.err, "");
   EXPECT_EQ(firstFrameIndex(file, clip.width, clip.height), 1u);
+
+  // A second reader of its own: GStreamer plays it and decodes every picture.
+  if (!test::haveGStreamer()) GTEST_SKIP() << "GStreamer's tools, qtdemux or its FFmpeg decoders are not installed";
+  EXPECT_EQ(test::gstreamerPlays(file), "");
+  EXPECT_EQ(test::gstreamerVideoFrames(file, clip.width, clip.height), std::size_t(clip.frames - 1));
+}
+
+// A camera picture that costs what a real one does to encode: the index blocks and noise.
+std::shared_ptr<PixelBuffer> noisyMarkerFrame(PixelBufferPool& pool, std::uint32_t index, std::mt19937& random) {
+  auto frame = pool.take();
+  if (!frame) return nullptr;
+  test::paintMarkerFrame(*frame, index);
+  std::uniform_int_distribution<int> noise(0, 255);
+  for (int y = 0; y < frame->height() / 4; ++y) {
+    std::uint8_t* row = frame->mutableRow(y);
+    for (int x = 0; x < frame->width() * 4; ++x) row[x] = std::uint8_t(noise(random));
+  }
+  return frame;
+}
+
+struct FillResult {
+  fs::path file;
+  int appended = 0;      // frames the writer took
+  int beforeFailure = 0;  // appended when it first reported the failure
+  std::unique_ptr<FfmpegMovieWriter> writer;
+};
+
+// Writes noisy 320x240 frames at 30 fps into `file` until the writer fails (or `maxFrames`),
+// then finishes it.
+FillResult fillUntilFailure(const fs::path& file, int maxFrames) {
+  FillResult out;
+  out.file = file;
+  std::string error;
+  out.writer = FfmpegMovieWriter::create(file, error);
+  EXPECT_TRUE(out.writer) << error;
+  if (!out.writer) return out;
+  FfmpegMovieWriter& w = *out.writer;
+  EXPECT_TRUE(w.addVideoInput({320, 240, 320 * 240 * 6, 30}));
+  if (!w.startWriting()) return out;
+  const HostTime t0 = 3 * kSecond;
+  w.startSession(t0);
+  std::mt19937 random(7);
+  for (int i = 0; i < maxFrames && w.status() == MovieWriterStatus::writing; ++i) {
+    while (w.status() == MovieWriterStatus::writing && !w.isReadyForMoreMediaData(MovieTrack::video))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto frame = noisyMarkerFrame(*w.pixelBufferPool(), std::uint32_t(i), random);
+    if (w.appendVideo(std::move(frame), t0 + i * kSecond / 30)) ++out.appended;
+  }
+  out.beforeFailure = out.appended;
+  EXPECT_FALSE(w.isReadyForMoreMediaData(MovieTrack::video)) << "a failed writer takes nothing more";
+  EXPECT_TRUE(finishAndWait(w));
+  return out;
+}
+
+TEST(FfmpegMovieWriter, aFullDiskFailsAtOnceAndKeepsEveryFragmentBeforeItPlayable) {
+  MovieScratch scratch;
+  test::TmpfsMount disk(scratch.path("disk"), "size=640k,mode=0700");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  const FillResult r = fillUntilFailure(scratch.path("disk") / "full.mov", 30 * 60);
+  ASSERT_TRUE(r.writer);
+  ASSERT_EQ(r.writer->status(), MovieWriterStatus::failed) << "the disk never filled";
+  EXPECT_EQ(r.writer->errorDescription(), "Could not write the movie: No space left on device");
+  ASSERT_TRUE(r.writer->hasPlayableFile());
+  ASSERT_TRUE(fs::exists(r.file));
+
+  // Whole fragments (one from each key frame), nothing torn.
+  const json info = probe(r.file);
+  ASSERT_TRUE(info.is_object());
+  EXPECT_EQ(info["format"]["tags"].value("major_brand", ""), "qt  ");
+  const json* v = streamOf(info, "video");
+  ASSERT_TRUE(v);
+  const int frames = std::stoi(v->value("nb_read_frames", std::string("0")));
+  EXPECT_GE(frames, 60) << "at least the first fragment";
+  EXPECT_LT(frames, r.appended) << "the fragment the disk could not take is cut off";
+  // A torn last fragment would claim frames it does not hold.
+  EXPECT_NEAR(number(info["format"], "duration"), frames / 30.0, 0.05);
+  EXPECT_EQ(test::decodingErrors(r.file), "");
+  EXPECT_EQ(firstFrameIndex(r.file, 320, 240), 0u);
+  if (!test::haveGStreamer()) GTEST_SKIP() << "GStreamer's tools, qtdemux or its FFmpeg decoders are not installed";
+  EXPECT_EQ(test::gstreamerPlays(r.file), "");
+  EXPECT_EQ(test::gstreamerVideoFrames(r.file, 320, 240), std::size_t(frames));
+}
+
+TEST(FfmpegMovieWriter, aDiskFullBeforeTheFirstFragmentLeavesNoFile) {
+  MovieScratch scratch;
+  test::TmpfsMount disk(scratch.path("disk"), "size=16k,mode=0700");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  const FillResult r = fillUntilFailure(scratch.path("disk") / "tiny.mov", 30 * 60);
+  ASSERT_TRUE(r.writer);
+  EXPECT_EQ(r.writer->status(), MovieWriterStatus::failed);
+  EXPECT_FALSE(r.writer->hasPlayableFile());
+  EXPECT_FALSE(fs::exists(r.file)) << "nothing of it would play";
 }
 
 TEST(FfmpegMovieWriter, keepsTheFirstSizeAndScalesLaterFramesToIt) {
@@ -302,7 +392,25 @@ TEST(FfmpegMovieWriter, soundBeforeTheSessionIsDroppedAndAfterItIsWritten) {
   EXPECT_NEAR(number(*a, "duration"), 47.0 * 1024 / 48000, 0.05);
 }
 
-TEST(FfmpegMovieWriter, neverOpensAFileThatExistsOrALink) {
+TEST(FfmpegMovieWriter, writesIntoTheEmptyFileReservedForIt) {
+  MovieScratch scratch;
+  const fs::path file = scratch.path("reserved.mov");
+  { std::ofstream{file}; }
+  ::chmod(file.c_str(), 0600);
+  std::string error;
+  auto writer = FfmpegMovieWriter::create(file, error);
+  ASSERT_TRUE(writer) << error;
+  ASSERT_TRUE(writer->addVideoInput({160, 120, 160 * 120 * 6, 30}));
+  ASSERT_TRUE(writer->startWriting()) << writer->errorDescription();
+  writer->startSession(kSecond);
+  EXPECT_TRUE(writer->appendVideo(markerFrame(160, 120, 1, 0), kSecond));
+  ASSERT_TRUE(finishAndWait(*writer));
+  EXPECT_EQ(writer->status(), MovieWriterStatus::completed) << writer->errorDescription();
+  EXPECT_TRUE(writer->hasPlayableFile());
+  ASSERT_NE(streamOf(probe(file), "video"), nullptr);
+}
+
+TEST(FfmpegMovieWriter, neverOpensAFileThatHoldsSomethingOrALink) {
   MovieScratch scratch;
   const fs::path existing = scratch.path("taken.mov");
   { std::ofstream(existing) << "keep"; }

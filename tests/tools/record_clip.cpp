@@ -1,14 +1,18 @@
 // record_clip: records one movie through the real recording path: the recording model, the
 // capture session over the camera CUEWRIGHT_CAMERA names (a synthetic camera when it is not
-// set), the frame path and the FFmpeg movie writer, into the private recordings folder and
-// then into FOLDER. Prints one JSON line: the saved file, or the error text the user would see.
+// set), the frame path and the FFmpeg movie writer, into the private recordings folder
+// ($XDG_CACHE_HOME/cuewright/recordings) and then into FOLDER. Prints one JSON line: the saved
+// file, or null, and the error text the user would see (a saved file may come with one: the
+// part written before a failure).
 //
 //   record_clip --seconds 3 --out /tmp/clips [--fps 30] [--quality 720p] [--audio speech.wav]
 //   {"saved":"/tmp/clips/cuewright_2025-03-07_14-05-09.mov","error":null,"quitBySignal":false}
 //
-// SIGTERM or SIGINT while it records takes the application's quit path: the recording stops
-// and the file is finished and moved (waiting at most 5 s) before it prints and ends.
-// Exit status: 0 when a file was saved, 1 when none was, 2 for bad arguments.
+// A recording that stops by itself (the writer failed) ends the run once it is saved. SIGTERM
+// or SIGINT while it records takes the application's quit path (RecordingQuitWait): the
+// recording stops and the file is finished and moved before it prints and ends; another
+// signal meanwhile joins that quit. Exit status: 0 when a file was saved, 1 when none was, 2
+// for bad arguments.
 #include <pthread.h>
 #include <signal.h>
 
@@ -24,6 +28,7 @@
 
 #include "app/capture/CaptureSessionController.h"
 #include "app/capture/RecordingModel.h"
+#include "app/capture/RecordingQuitWait.h"
 #include "app/capture/devices/SystemCaptureDevices.h"
 #include "app/capture/enhancement/VideoProcessor.h"
 #include "app/capture/recording/FileSystemSaveFolder.h"
@@ -45,7 +50,7 @@ namespace {
 
 using namespace cw;
 
-constexpr auto kQuitWait = std::chrono::seconds(5);  // as the application's quit
+const Duration kQuitWait = durationFromSeconds(RecordingQuitWait::kLimit);  // as the application's quit
 
 // No dialogs here: a folder that cannot be written fails the start with its text.
 class NoFolderPicker final : public FolderPicker {
@@ -125,12 +130,8 @@ int main(int argc, char** argv) {
     microphones = std::make_unique<PulseAudioMicrophones>();
 
   const std::filesystem::path home = userHomeFolder();
+  // Made ready and checked by the model at the start, as in the application.
   const std::filesystem::path privateFolder = privateRecordingFolder(std::getenv("XDG_CACHE_HOME"), home);
-  if (std::string why = preparePrivateRecordingFolder(privateFolder); !why.empty()) {
-    std::cout << nlohmann::json{{"saved", nullptr}, {"error", "The recordings folder cannot be used: " + why}}.dump()
-              << std::endl;
-    return 1;
-  }
 
   auto prefs = Preferences::inMemory();
   SerialQueue main("com.cuewright.recordClip.main");
@@ -149,6 +150,8 @@ int main(int argc, char** argv) {
   Outcome outcome;
   bool quitBySignal = false;
   std::unique_ptr<RecordingModel> model;
+  std::unique_ptr<RecordingQuitWait> quitWait;
+  Cancellable stoppedByItself;
 
   auto report = [&] {
     nlohmann::json r;
@@ -163,17 +166,20 @@ int main(int argc, char** argv) {
     outcome.done = true;
     outcome.changed.notify_all();
   };
-  // The quit path: stop, then wait for the file to be finished and moved.
+  // The end of the recording's time: stop, then wait for the file to be finished and moved.
   auto stop = [&] {
     model->stopRecording();
     model->whenRecordingSettled(report);
   };
+  // The quit takes the application's path.
+  auto quit = [&] { quitWait->request([&](bool) { report(); }); };
 
   main.post([&] {
     model = std::make_unique<RecordingModel>(
         RecordingModel::Services{*prefs, main, videoProcessing, wallClock, devices, access, session, recorder,
                                  saveFolder, privateFolder, std::make_unique<VideoProcessor>()});
     session.setSampleSink(model->sampleSink());
+    quitWait = std::make_unique<RecordingQuitWait>(*model, main);
     model->requestCaptureAccess([&](bool granted) {
       if (!granted) {
         report();
@@ -183,20 +189,27 @@ int main(int argc, char** argv) {
       if (args->fps) model->setTargetFPS(*args->fps);
       model->startRecording();
       if (!model->isRecording()()) {
-        report();  // the folder or access refused it: the text says why
+        report();  // the folders or access refused it: the text says why
         return;
       }
+      // A writer that fails stops the recording at once; the run ends once it is saved.
+      stoppedByItself = model->isRecording().publisher().dropFirst().sink([&](bool recording) {
+        if (!recording) model->whenRecordingSettled(report);
+      });
       main.postAfter(durationFromSeconds(args->seconds), stop);
     });
   });
 
+  // Every signal asks for the quit; one during the wait joins it.
   std::thread signals([&] {
-    int signal = 0;
-    if (sigwait(&quitSignals, &signal) != 0) return;
-    main.post([&] {
-      quitBySignal = true;
-      if (model) stop();
-    });
+    for (;;) {
+      int signal = 0;
+      if (sigwait(&quitSignals, &signal) != 0) return;
+      main.post([&] {
+        quitBySignal = true;
+        if (quitWait) quit();
+      });
+    }
   });
   signals.detach();
 
@@ -215,7 +228,11 @@ int main(int argc, char** argv) {
   session.stop();
   sessionQueue.sync();
   videoProcessing.sync();
-  main.post([&] { model.reset(); });
+  main.post([&] {
+    stoppedByItself.cancel();
+    quitWait.reset();
+    model.reset();
+  });
   main.sync();
   return result["saved"].is_null() ? 1 : 0;
 }

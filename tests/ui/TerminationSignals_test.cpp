@@ -36,6 +36,25 @@ TEST(TerminationSignals, TermAndIntTakeTheNormalQuitPath) {
   }
 }
 
+TEST(TerminationSignals, AGivenQuitRunsForEverySignalAndTheLoopGoesOnMeanwhile) {
+  // The application's quit waits for a recording while the loop runs; a second signal must
+  // reach that quit, not end the loop under it.
+  int quits = 0;
+  TerminationSignals handlers([&] {
+    if (++quits == 2) QTimer::singleShot(50, [] { QCoreApplication::exit(3); });
+  });
+  QObject context;
+  QTimer::singleShot(0, &context, [] { std::raise(SIGTERM); });
+  QTimer::singleShot(20, &context, [] { std::raise(SIGINT); });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  guard.start(10000);
+  EXPECT_EQ(QCoreApplication::exec(), 3) << "only the quit ends the loop";
+  EXPECT_EQ(quits, 2);
+  EXPECT_EQ(handlers.lastSignal(), SIGINT);
+}
+
 TEST(TerminationSignals, PreviousHandlersComeBackAndOnlyOneInstanceIsAllowed) {
   struct sigaction mine {}, oldTerm{}, oldInt{};
   mine.sa_handler = noteSignal;

@@ -29,7 +29,7 @@ class FileSystemSaveFolder final : public SaveFolder {
   static constexpr const char* kWriteTestPrefix = ".cuewright_write_test";
   static constexpr const char* kPrompt = "Choose";
   static constexpr const char* kCreateFolderMessage =
-      "Create a folder named \"cuewright\" in Movies (or choose another folder), then select it.";
+      "Create a folder named \"cuewright\" in Videos (or choose another folder), then select it.";
   static constexpr const char* kSelectFolderMessage = "Select a folder for cuewright recordings";
 
   struct Services {

@@ -16,11 +16,24 @@ struct MovieFileRecorder::State {
   std::unique_ptr<MovieWriter> writer;
   bool isWriterSessionStarted = false;
   int framesWrittenSinceSetup = 0;
+  bool failureReported = false;
   RecordingCallbacks callbacks;
 
   void setupWriter(int width, int height);
+  // The writer has failed while writing: said once, so the recording stops now.
+  [[nodiscard]] bool writerHasFailed();
   void finishRecording();
 };
+
+namespace {
+
+// The file of a recording that keeps nothing.
+void removeFile(const std::filesystem::path& file) {
+  std::error_code ec;
+  std::filesystem::remove(file, ec);
+}
+
+}  // namespace
 
 MovieVideoSettings MovieFileRecorder::videoSettings(int width, int height, double targetFPS) {
   constexpr double kMinRate = 1, kMaxRate = 240;
@@ -64,6 +77,7 @@ void MovieFileRecorder::State::setupWriter(int width, int height) {
   std::string error;
   std::unique_ptr<MovieWriter> w = writers.make(url, error);
   if (!w) {
+    removeFile(url);
     if (callbacks.writerFailed) callbacks.writerFailed(error);
     return;
   }
@@ -74,14 +88,24 @@ void MovieFileRecorder::State::setupWriter(int width, int height) {
     const std::string why = w->errorDescription();
     w.reset();
     // The file holds no recording: nothing of it is worth keeping.
-    std::error_code ec;
-    std::filesystem::remove(url, ec);
+    removeFile(url);
     if (callbacks.writerFailed) callbacks.writerFailed(why.empty() ? kStartFailedText : why);
     return;
   }
   writer = std::move(w);
   isWriterSessionStarted = false;
   framesWrittenSinceSetup = 0;
+  failureReported = false;
+}
+
+bool MovieFileRecorder::State::writerHasFailed() {
+  if (!writer || writer->status() != MovieWriterStatus::failed) return false;
+  if (!failureReported) {
+    failureReported = true;
+    const std::string why = writer->errorDescription();
+    if (callbacks.writerFailed) callbacks.writerFailed(why.empty() ? kWriteFailedText : why);
+  }
+  return true;
 }
 
 void MovieFileRecorder::writeVideoFrame(const PixelBufferRef& frame, int cameraWidth, int cameraHeight,
@@ -89,6 +113,7 @@ void MovieFileRecorder::writeVideoFrame(const PixelBufferRef& frame, int cameraW
   State& s = *state_;
   if (!s.isWritingFrames || !frame) return;
   if (s.pendingRecordingURL) s.setupWriter(cameraWidth, cameraHeight);
+  if (s.writerHasFailed()) return;
   if (!s.writer || s.writer->status() != MovieWriterStatus::writing ||
       !s.writer->isReadyForMoreMediaData(MovieTrack::video))
     return;
@@ -105,7 +130,8 @@ void MovieFileRecorder::writeVideoFrame(const PixelBufferRef& frame, int cameraW
 
 void MovieFileRecorder::writeAudio(const AudioSampleBufferRef& buffer) {
   State& s = *state_;
-  if (!buffer || !s.isWritingFrames || !s.isWriterSessionStarted || !s.writer ||
+  if (!buffer || !s.isWritingFrames || s.writerHasFailed()) return;
+  if (!s.isWriterSessionStarted || !s.writer ||
       s.writer->status() != MovieWriterStatus::writing || !s.writer->isReadyForMoreMediaData(MovieTrack::audio))
     return;
   s.writer->appendAudio(AudioSamples{buffer->samples, buffer->channelCount, buffer->sampleRate, buffer->hostTime});
@@ -116,6 +142,7 @@ void MovieFileRecorder::State::finishRecording() {
   RecordingCallbacks done = std::move(callbacks);
   callbacks = {};
   if (pendingRecordingURL) {
+    removeFile(*pendingRecordingURL);
     pendingRecordingURL.reset();
     if (done.ended) done.ended({RecordingEnd::Kind::noPicture, {}, std::nullopt});
     return;
@@ -125,11 +152,18 @@ void MovieFileRecorder::State::finishRecording() {
     if (done.ended) done.ended({RecordingEnd::Kind::writerFailed, {}, std::nullopt});
     return;
   }
+  const std::filesystem::path url = std::move(*currentRecordingURL);
+  currentRecordingURL.reset();
+  if (!isWriterSessionStarted) {
+    // Only the frame that set the writer up came: a movie without a frame is no recording.
+    writer.reset();
+    removeFile(url);
+    if (done.ended) done.ended({RecordingEnd::Kind::noPicture, {}, std::nullopt});
+    return;
+  }
   writer->markAsFinished(MovieTrack::video);
   writer->markAsFinished(MovieTrack::audio);
   std::shared_ptr<MovieWriter> finishing = std::move(writer);
-  const std::filesystem::path url = std::move(*currentRecordingURL);
-  currentRecordingURL.reset();
   isWriterSessionStarted = false;
   // The completion holds the writer until it has run; it runs on the writer's thread.
   MovieWriter* raw = finishing.get();
@@ -137,7 +171,13 @@ void MovieFileRecorder::State::finishRecording() {
     RecordingEnd end{RecordingEnd::Kind::finished, url, std::nullopt};
     if (finishing->status() != MovieWriterStatus::completed) {
       const std::string why = finishing->errorDescription();
-      end.error = why.empty() ? std::string("The movie could not be finished") : why;
+      end.error = why.empty() ? std::string(kFinishFailedText) : why;
+      if (!finishing->hasPlayableFile()) {
+        // Nothing of it plays: no dead file is left behind.
+        removeFile(url);
+        end.kind = RecordingEnd::Kind::writerFailed;
+        end.file.clear();
+      }
     }
     if (ended) ended(std::move(end));
   });

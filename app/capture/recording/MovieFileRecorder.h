@@ -2,8 +2,10 @@
 // processing queue; there the first video frame after arm() sets the writer up at the camera's
 // pixel size (H.264 at width x height x 6 bits a second and the target rate, AAC 44100 Hz mono
 // at 128000 bits a second), the next frame starts its time line, and every later frame and
-// microphone buffer is appended while the writer takes more. finish() marks the inputs
-// finished and lets the writer finish; the recording's callbacks say how it ended.
+// microphone buffer is appended while the writer takes more. A writer that fails is reported
+// at the next frame or buffer. finish() marks the inputs finished and lets the writer finish;
+// the recording's callbacks say how it ended. A recording that keeps nothing (no frame
+// written, a writer that failed before anything of the movie played) leaves no file.
 //
 //   FfmpegMovieWriterMaker writers;
 //   MovieFileRecorder recorder(processingQueue, writers);
@@ -28,6 +30,9 @@ class MovieFileRecorder final : public MovieRecorder {
   static constexpr int kAudioBitRate = 128000;     // bits per second
   static constexpr int kBitsPerPixelSecond = 6;    // video: width x height x this, bits per second
   static constexpr const char* kStartFailedText = "Failed to start writing";
+  // When a failed writer gives no description of its own.
+  static constexpr const char* kWriteFailedText = "The movie could not be written";
+  static constexpr const char* kFinishFailedText = "The movie could not be finished";
 
   // The H.264 settings of a recording at this size and rate (the rate truncated to a whole
   // number, kept within 1...240 when it is not). Pure.

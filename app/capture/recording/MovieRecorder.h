@@ -2,8 +2,9 @@
 // the recording's callbacks and later finishes it (main thread); in between, the frame path
 // feeds it every enhanced camera frame and every microphone buffer on the processing queue
 // ("com.cuewright.videoProcessing"). The writer is set up at the first video frame after
-// arm(); its time line starts at the next one. MovieFileRecorder is the implementation over a
-// MovieWriter; tests use a fake.
+// arm(); its time line starts at the next one. A writer that fails says so at once (the model
+// then stops the recording), and what it wrote before the failure is kept when it plays.
+// MovieFileRecorder is the implementation over a MovieWriter; tests use a fake.
 //
 //   recorder.arm(tmp / "cuewright_2025-03-07_14-05-09.mov", callbacks);   // main
 //   recorder.writeVideoFrame(enhanced, 1920, 1080, frame->hostTime());    // processing queue
@@ -23,18 +24,18 @@ namespace cw {
 // How a recording ended, as the finish step found it.
 struct RecordingEnd {
   enum class Kind {
-    noPicture,     // stopped before any camera frame arrived: no file exists
-    writerFailed,  // the writer could not be made or started earlier: no file to keep
-    finished,      // the writer finished: the file is at `file`, unless `error` says it failed
+    noPicture,     // stopped before a camera frame was written: no file exists
+    writerFailed,  // the writer could not be made or started, or kept nothing: no file exists
+    finished,      // the movie is at `file`; with `error`, the part written before the failure
   };
   Kind kind = Kind::noPicture;
   std::filesystem::path file;
-  std::optional<std::string> error;  // the writer's description when it failed while finishing
+  std::optional<std::string> error;  // the writer's description when it failed while writing or finishing
 };
 
 struct RecordingCallbacks {
-  // The writer could not be created or did not start; the text to show. Called once at most,
-  // on the processing queue.
+  // The writer could not be created or did not start, or failed while writing; the text to
+  // show. Called once at most, on the processing queue.
   std::function<void(std::string description)> writerFailed;
   // The end of the recording, once per arm(); on the processing queue or the writer's thread.
   std::function<void(RecordingEnd end)> ended;
@@ -47,8 +48,8 @@ class MovieRecorder {
   virtual ~MovieRecorder() = default;
 
   // ---- Main thread; never block ----
-  // Hands the temporary file and the callbacks to the processing queue and starts taking
-  // frames.
+  // Hands the temporary file (new, or the empty one reserved for it) and the callbacks to the
+  // processing queue and starts taking frames. A recording that keeps nothing removes it.
   virtual void arm(std::filesystem::path temporaryFile, RecordingCallbacks callbacks) = 0;
   // Stops taking frames and finishes the file on the processing queue.
   virtual void finish() = 0;

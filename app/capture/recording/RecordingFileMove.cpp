@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,13 @@ namespace {
 constexpr std::size_t kCopyChunk = 1 << 20;
 
 std::string errorText(int err) { return std::strerror(err); }
+
+// What a new file in the save folder gets: 0666 less the umask. Private while the umask
+// cannot be read.
+mode_t savedFileMode() {
+  const std::optional<mode_t> mask = processUmask();
+  return mask ? (0666 & ~*mask) : 0600;
+}
 
 // Closes on scope exit.
 struct Fd {
@@ -40,7 +48,7 @@ std::string hiddenName(const std::string& name) {
 }
 
 // Copies, syncs and renames into place; errno-style code, 0 on success.
-int copyAcross(const std::filesystem::path& file, int dir, const std::string& name) {
+int copyAcross(const std::filesystem::path& file, int dir, const std::string& name, mode_t mode) {
   Fd in(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (in.fd < 0) return errno;
   struct stat st{};
@@ -74,7 +82,8 @@ int copyAcross(const std::filesystem::path& file, int dir, const std::string& na
     copied += n;
   }
   if (!err && copied != st.st_size) err = EIO;  // the source changed under us
-  if (!err && ::fchmod(out, st.st_mode & 07777) != 0) err = errno;
+  // Private while it is copied, then as any new file there, just before it takes its name.
+  if (!err && ::fchmod(out, mode) != 0) err = errno;
   if (!err && ::fsync(out) != 0) err = errno;
   if (!err) {
     const int closed = ::close(outFd.fd);
@@ -104,16 +113,37 @@ RecordingMove moveRecordingIntoFolder(const std::filesystem::path& file, const s
     m.error = errorText(errno);
     return m;
   }
+  const mode_t mode = savedFileMode();
+  // On one file system: the mode first, on the file itself (never through a link), while it
+  // still lies in the private folder; then it appears under its name with that mode.
+  Fd source(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (source.fd < 0) {
+    m.error = errorText(errno);
+    return m;
+  }
+  struct stat st{};
+  if (::fstat(source.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    m.error = errorText(EINVAL);
+    return m;
+  }
+  const mode_t privateMode = st.st_mode & 07777;
+  if (::fchmod(source.fd, mode) != 0) {
+    m.error = errorText(errno);
+    return m;
+  }
   if (::rename(file.c_str(), m.destination.c_str()) == 0) {
     ::fsync(dir.fd);  // the new name on disk
     m.moved = true;
     return m;
   }
-  if (errno != EXDEV) {
-    m.error = errorText(errno);
+  const int renameError = errno;
+  // Still in the private folder: private again.
+  ::fchmod(source.fd, privateMode);
+  if (renameError != EXDEV) {
+    m.error = errorText(renameError);
     return m;
   }
-  if (const int err = copyAcross(file, dir.fd, name)) {
+  if (const int err = copyAcross(file, dir.fd, name, mode)) {
     m.error = errorText(err);
     return m;
   }

@@ -1,6 +1,11 @@
 #include "app/capture/recording/RecordingFileName.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 namespace cw {
@@ -9,14 +14,16 @@ namespace {
 
 constexpr int kMaxSuffix = 100000;
 
-bool takenInAny(const std::string& name, std::initializer_list<std::filesystem::path> folders) {
-  for (const auto& folder : folders) {
-    if (folder.empty()) continue;
-    std::error_code ec;
-    if (std::filesystem::symlink_status(folder / name, ec).type() != std::filesystem::file_type::not_found)
-      return true;
-  }
-  return false;
+bool takenIn(const std::filesystem::path& folder, const std::string& name) {
+  if (folder.empty()) return false;
+  std::error_code ec;
+  return std::filesystem::symlink_status(folder / name, ec).type() != std::filesystem::file_type::not_found;
+}
+
+std::string candidate(const std::string& name, int n) {
+  if (n < 2) return name;
+  const std::filesystem::path p(name);
+  return p.stem().string() + "_" + std::to_string(n) + p.extension().string();
 }
 
 }  // namespace
@@ -36,16 +43,35 @@ std::string recordingFileName(std::chrono::system_clock::time_point when) {
   return recordingFileName(local);
 }
 
-std::string uniqueRecordingFileName(const std::string& name, std::initializer_list<std::filesystem::path> folders) {
-  if (!takenInAny(name, folders)) return name;
-  const std::filesystem::path p(name);
-  const std::string stem = p.stem().string();
-  const std::string ext = p.extension().string();
-  for (int n = 2; n < kMaxSuffix; ++n) {
-    std::string candidate = stem + "_" + std::to_string(n) + ext;
-    if (!takenInAny(candidate, folders)) return candidate;
+ReservedRecordingFile reserveRecordingFile(const std::filesystem::path& folder, const std::string& name,
+                                           const std::filesystem::path& alsoAvoid) {
+  ReservedRecordingFile out;
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    out.error = "Could not create " + (folder / name).string() + ": " + std::strerror(errno);
+    return out;
   }
-  return stem + "_" + std::to_string(kMaxSuffix) + ext;  // the exclusive create then reports it
+  int err = EEXIST;
+  for (int n = 1; n <= kMaxSuffix; ++n) {
+    const std::string next = candidate(name, n);
+    if (takenIn(alsoAvoid, next)) continue;
+    // The create itself decides: of two starts in the same second only one gets the name.
+    const int fd = ::openat(dir, next.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      out.path = folder / next;
+      break;
+    }
+    err = errno;
+    if (err != EEXIST) {
+      out.error = "Could not create " + (folder / next).string() + ": " + std::strerror(err);
+      break;
+    }
+  }
+  if (out.path.empty() && out.error.empty())
+    out.error = "Could not create " + (folder / name).string() + ": " + std::strerror(EEXIST);
+  ::close(dir);
+  return out;
 }
 
 }  // namespace cw

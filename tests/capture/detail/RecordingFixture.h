@@ -13,6 +13,7 @@
 #include "tests/capture/detail/CaptureFakes.h"
 #include "tests/capture/detail/FakeSystemObject.h"
 #include "tests/fakes/Recorder.h"
+#include "tests/fakes/ScratchFolder.h"
 
 namespace cw::test {
 
@@ -36,7 +37,9 @@ class RecordingFixture : public ::testing::Test {
   FakeVirtualCameraChannel channel;
   FakeSystemObject vcam;  // the connectors here run their connection work on `main`
   bool withVideoProcessor = true;
-  std::filesystem::path temporaryFolder = "/tmp/cw-rec";  // where recordings are written first
+  ScratchFolder cache{"cw-rec-cache"};
+  // Where recordings are written first; the model makes it at each start.
+  std::filesystem::path temporaryFolder = cache.path() / "cuewright" / "recordings";
 
   std::unique_ptr<RecordingModel> make() {
     return std::make_unique<RecordingModel>(RecordingModel::Services{

@@ -145,7 +145,7 @@ TEST(FileSystemSaveFolder, chooserAsksWithTheRightTextsAndACancelChangesNothing)
   rig.picker.answer = other;
   EXPECT_EQ(rig.folder.chooseSaveDirectory(true), other);
   EXPECT_EQ(rig.picker.requests[1].message,
-            "Create a folder named \"cuewright\" in Movies (or choose another folder), then select it.");
+            "Create a folder named \"cuewright\" in Videos (or choose another folder), then select it.");
   EXPECT_EQ(rig.picker.requests[1].startFolder, rig.videos);
   EXPECT_EQ(rig.stored(), other.string());
 }

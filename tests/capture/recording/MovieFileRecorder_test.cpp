@@ -93,15 +93,61 @@ TEST_F(MovieFileRecorderTest, TheFirstFrameSetsTheWriterUpAtTheCameraSizeAndTheS
   EXPECT_TRUE(failures.empty());
 }
 
-TEST_F(MovieFileRecorderTest, AStopBeforeAnyFrameMakesNoWriterAndNoFile) {
-  arm();
-  finish();
-  EXPECT_TRUE(writers.writers.empty());
-  ASSERT_EQ(ends.size(), 1u);
-  EXPECT_EQ(ends[0].kind, RecordingEnd::Kind::noPicture);
-  frame(640, 480, 1);  // after the stop: ignored
-  EXPECT_TRUE(writers.writers.empty());
-  EXPECT_FALSE(std::filesystem::exists(file));
+TEST_F(MovieFileRecorderTest, AStopBeforeASecondFrameKeepsNoFileAndSaysNoPicture) {
+  // Before any frame: no writer; after only the frame that set the writer up: a movie without
+  // a frame, which is no recording either. The file reserved for it goes in both cases.
+  for (int framesBeforeStop : {0, 1}) {
+    SCOPED_TRACE(framesBeforeStop);
+    ends.clear();
+    writers.writers.clear();
+    { std::ofstream{file}; }  // reserved by the model
+    arm();
+    for (int i = 0; i < framesBeforeStop; ++i) frame(640, 480, 1000 + i);
+    finish();
+    EXPECT_EQ(writers.writers.size(), std::size_t(framesBeforeStop));
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].kind, RecordingEnd::Kind::noPicture);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    frame(640, 480, 5000);  // after the stop: ignored
+    EXPECT_EQ(writers.writers.size(), std::size_t(framesBeforeStop));
+  }
+}
+
+TEST_F(MovieFileRecorderTest, AWriterThatFailsWhileWritingSaysSoAtOnceAndKeepsWhatPlays) {
+  struct Case {
+    bool playable;
+    RecordingEnd::Kind kind;
+  } cases[] = {{true, RecordingEnd::Kind::finished}, {false, RecordingEnd::Kind::writerFailed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.playable);
+    failures.clear();
+    ends.clear();
+    writers.writers.clear();
+    arm();
+    frame(640, 480, 1);
+    frame(640, 480, 2);
+    recorder.writeAudio(audio(3));
+    FakeMovieWriter& w = *writers.writers[0];
+    ASSERT_EQ(w.appendedVideo.size(), 1u);
+    w.failWhileWriting("Could not write the movie: No space left on device");
+    w.playable = c.playable;
+    recorder.writeAudio(audio(4));
+    EXPECT_EQ(failures, std::vector<std::string>{"Could not write the movie: No space left on device"})
+        << "at the next buffer, not at the stop";
+    frame(640, 480, 5);
+    recorder.writeAudio(audio(6));
+    EXPECT_EQ(failures.size(), 1u) << "once";
+    EXPECT_EQ(w.appendedVideo.size(), 1u);
+    EXPECT_EQ(w.appendedAudio.size(), 1u);
+    { std::ofstream(file) << "what was written"; }
+    finish();  // the model stops the recording after the failure
+    w.runCompletion();
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].kind, c.kind);
+    EXPECT_EQ(ends[0].error, "Could not write the movie: No space left on device");
+    EXPECT_EQ(ends[0].file, c.playable ? file : std::filesystem::path());
+    EXPECT_EQ(std::filesystem::exists(file), c.playable) << "a file of which nothing plays is not left behind";
+  }
 }
 
 TEST_F(MovieFileRecorderTest, WritersThatCannotBeMadeOrStartedSayWhyAndKeepNothing) {

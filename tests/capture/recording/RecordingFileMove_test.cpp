@@ -1,6 +1,5 @@
 #include "app/capture/recording/RecordingFileMove.h"
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/fakes/ScratchFolder.h"
+#include "tests/fakes/TmpfsMount.h"
 
 namespace cw {
 namespace {
@@ -39,28 +39,30 @@ std::size_t hiddenEntries(const fs::path& folder) {
   return n;
 }
 
-// A tmpfs of its own, so the move crosses file systems; unmounted with the object.
-class TmpfsMount {
+using test::TmpfsMount;
+
+mode_t currentUmask() {
+  const mode_t m = ::umask(0);
+  ::umask(m);
+  return m;
+}
+
+// Sets the umask for a scope (the test's own process).
+class ScopedUmask {
  public:
-  TmpfsMount(const fs::path& where, const char* options) : where_(where) {
-    fs::create_directories(where);
-    if (::mount("tmpfs", where.c_str(), "tmpfs", 0, options) == 0) {
-      mounted_ = true;
-    } else {
-      why_ = std::strerror(errno);
-    }
-  }
-  ~TmpfsMount() {
-    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
-  }
-  [[nodiscard]] bool mounted() const { return mounted_; }
-  [[nodiscard]] const std::string& why() const { return why_; }
+  explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(previous_); }
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
 
  private:
-  fs::path where_;
-  bool mounted_ = false;
-  std::string why_;
+  mode_t previous_;
 };
+
+unsigned modeOf(const fs::path& p) {
+  struct stat st{};
+  return ::stat(p.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+}
 
 TEST(RecordingFileMove, onOneFileSystemRenamesAndReplacesAFileOfTheSameName) {
   test::ScratchFolder scratch("cw-move");
@@ -76,6 +78,38 @@ TEST(RecordingFileMove, onOneFileSystemRenamesAndReplacesAFileOfTheSameName) {
   EXPECT_EQ(m.destination, save / movie.filename());
   EXPECT_EQ(contents(m.destination), movieBytes(4096));
   EXPECT_FALSE(fs::exists(movie));
+}
+
+TEST(RecordingFileMove, aSavedMovieGetsTheModeANewFileThereWouldGet) {
+  // Private (0600) while it is written; once saved, what the user's umask gives any new file,
+  // so a media server or another account can play it where the umask allows.
+  struct Case {
+    mode_t umask;
+    unsigned mode;
+  } cases[] = {{022, 0644}, {002, 0664}, {077, 0600}, {027, 0640}};
+  test::ScratchFolder scratch("cw-move-mode");
+  const fs::path tmp = scratch.path() / "private";
+  const fs::path save = scratch.path() / "save";
+  fs::create_directories(tmp);
+  fs::create_directories(save);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.umask);
+    const fs::path movie = tmp / ("movie-" + std::to_string(c.umask) + ".mov");
+    writeFile(movie, movieBytes(100));
+    ASSERT_EQ(::chmod(movie.c_str(), 0600), 0);
+    ScopedUmask mask(c.umask);
+    const RecordingMove m = moveRecordingIntoFolder(movie, save);
+    ASSERT_TRUE(m.moved) << m.error;
+    EXPECT_EQ(modeOf(m.destination), c.mode);
+  }
+  // A move that fails (a folder of that name is in the way) leaves it private where it was.
+  const fs::path movie = tmp / "stays.mov";
+  writeFile(movie, movieBytes(100));
+  ASSERT_EQ(::chmod(movie.c_str(), 0600), 0);
+  fs::create_directories(save / "stays.mov" / "inside");
+  ScopedUmask mask(022);
+  EXPECT_FALSE(moveRecordingIntoFolder(movie, save).moved);
+  EXPECT_EQ(modeOf(movie), 0600u);
 }
 
 TEST(RecordingFileMove, aFailedMoveKeepsTheRecordingWhereItWas) {
@@ -96,7 +130,7 @@ TEST(RecordingFileMove, aFailedMoveKeepsTheRecordingWhereItWas) {
 TEST(RecordingFileMove, acrossFileSystemsCopiesSyncsAndOnlyThenRemovesTheOriginal) {
   test::ScratchFolder scratch("cw-move-xfs");
   TmpfsMount other(scratch.path() / "other", "size=4m,mode=0700");
-  if (!other.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (" << other.why() << "): needs root";
+  if (!other.mounted()) GTEST_SKIP() << other.why();
   const fs::path tmp = scratch.path() / "private";
   fs::create_directories(tmp);
   const fs::path save = scratch.path() / "other" / "Videos";
@@ -118,7 +152,7 @@ TEST(RecordingFileMove, acrossFileSystemsCopiesSyncsAndOnlyThenRemovesTheOrigina
   EXPECT_EQ(hiddenEntries(save), 0u);
   struct stat st{};
   ASSERT_EQ(::stat(m.destination.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_mode & 0777, 0666u & ~currentUmask()) << "as a new file there";
 
   // The other file system is too small for the next one: the copy fails, the original stays,
   // nothing half-copied is left, and the file already there is untouched.

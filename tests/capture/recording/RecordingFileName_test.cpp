@@ -1,7 +1,13 @@
 #include "app/capture/recording/RecordingFileName.h"
 
+#include <sys/stat.h>
+
+#include <atomic>
 #include <clocale>
 #include <fstream>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -40,17 +46,55 @@ TEST(RecordingFileName, aClockReadingGivesTheSameShape) {
     EXPECT_TRUE(name[i] >= '0' && name[i] <= '9') << name;
 }
 
-TEST(RecordingFileName, aNameTakenInEitherFolderGetsTheNextNumber) {
+TEST(RecordingFileName, aReservationCreatesTheFileAndPassesOverNamesTakenInEitherFolder) {
   test::ScratchFolder a("cw-names-a");
   test::ScratchFolder b("cw-names-b");
   const std::string base = "cuewright_2025-03-07_14-05-09.mov";
-  EXPECT_EQ(uniqueRecordingFileName(base, {a.path(), b.path()}), base);
-  { std::ofstream(a.path() / base) << "1"; }
-  EXPECT_EQ(uniqueRecordingFileName(base, {a.path(), b.path()}), "cuewright_2025-03-07_14-05-09_2.mov");
+  ReservedRecordingFile f = reserveRecordingFile(a.path(), base, b.path());
+  ASSERT_EQ(f.error, "");
+  EXPECT_EQ(f.path, a.path() / base);
+  struct stat st{};
+  ASSERT_EQ(::lstat(f.path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_size, 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // Taken now in the private folder; "_2" is in the save folder; "_3" is a dangling link.
   { std::ofstream(b.path() / "cuewright_2025-03-07_14-05-09_2.mov") << "2"; }
-  fs::create_symlink(a.path() / "nowhere", a.path() / "cuewright_2025-03-07_14-05-09_3.mov");  // dangling
-  EXPECT_EQ(uniqueRecordingFileName(base, {a.path(), b.path()}), "cuewright_2025-03-07_14-05-09_4.mov");
-  EXPECT_EQ(uniqueRecordingFileName(base, {b.path(), fs::path()}), base);
+  fs::create_symlink(a.path() / "nowhere", a.path() / "cuewright_2025-03-07_14-05-09_3.mov");
+  f = reserveRecordingFile(a.path(), base, b.path());
+  ASSERT_EQ(f.error, "");
+  EXPECT_EQ(f.path, a.path() / "cuewright_2025-03-07_14-05-09_4.mov");
+  EXPECT_FALSE(fs::exists(a.path() / "nowhere")) << "never created through the link";
+  EXPECT_EQ(reserveRecordingFile(b.path(), "other.mov", fs::path()).path, b.path() / "other.mov");
+
+  const ReservedRecordingFile missing = reserveRecordingFile(a.path() / "gone", base, b.path());
+  EXPECT_TRUE(missing.path.empty());
+  EXPECT_EQ(missing.error, "Could not create " + (a.path() / "gone" / base).string() + ": No such file or directory");
+}
+
+TEST(RecordingFileName, startsInTheSameSecondNeverShareAName) {
+  // Many starts at once, as recordings of two copies in one second: every one gets a file of
+  // its own.
+  test::ScratchFolder a("cw-names-race");
+  constexpr int kStarts = 16;
+  std::vector<ReservedRecordingFile> got(kStarts);
+  std::atomic<bool> go{false};
+  std::vector<std::thread> starts;
+  for (int i = 0; i < kStarts; ++i)
+    starts.emplace_back([&, i] {
+      while (!go) std::this_thread::yield();
+      got[std::size_t(i)] = reserveRecordingFile(a.path(), "cuewright_2025-03-07_14-05-09.mov", fs::path());
+    });
+  go = true;
+  for (auto& t : starts) t.join();
+  std::set<fs::path> names;
+  for (const auto& f : got) {
+    EXPECT_EQ(f.error, "");
+    names.insert(f.path);
+  }
+  EXPECT_EQ(names.size(), std::size_t(kStarts));
+  EXPECT_EQ(std::distance(fs::directory_iterator(a.path()), fs::directory_iterator()), kStarts);
 }
 
 }  // namespace

@@ -171,6 +171,8 @@ class AppRun {
     return ws;
   }
   [[nodiscard]] bool running() { return process_.state() != QProcess::NotRunning && !process_.waitForFinished(0); }
+  // Sends `signal` and returns at once.
+  void sendSignal(int signal) { ::kill(static_cast<pid_t>(process_.processId()), signal); }
   // SIGTERM, then the exit code; -1 when it did not end normally in time.
   int terminate() {
     ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
