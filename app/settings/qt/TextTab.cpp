@@ -84,7 +84,7 @@ TeleprompterFontPickerRow::TeleprompterFontPickerRow(TeleprompterModel& model, F
   layout->addStretch(1);
   menu_ = new QComboBox(this);
   menu_->setMaximumWidth(kFontMenuMaxWidth);
-  // As wide as it may be, without measuring every font name each time the list changes.
+  // One width, without measuring every font name each time the list changes.
   menu_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   menu_->setMinimumContentsLength(kFontMenuMinimumCharacters);
   menu_->setModel(new QStandardItemModel(menu_));

@@ -27,7 +27,7 @@ class FontMenuRows;
 }
 
 inline constexpr int kFontMenuMaxWidth = 280;  // points
-inline constexpr int kFontMenuMinimumCharacters = 24;  // wide enough to reach the maximum
+inline constexpr int kFontMenuMinimumCharacters = 24;  // about 240 points: most names fit
 
 class TeleprompterFontPickerRow final : public QWidget {
  public:
