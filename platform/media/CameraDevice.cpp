@@ -1,5 +1,7 @@
 #include "platform/media/CameraDevice.h"
 
+#include <utility>
+
 #include "platform/media/CameraPresets.h"
 #include "platform/media/PlatformException.h"
 
@@ -43,8 +45,15 @@ bool CameraDevice::lockForConfiguration() {
 }
 
 void CameraDevice::unlockForConfiguration() {
-  std::lock_guard lock(mutex_);
-  locked_ = false;
+  bool changed = false;
+  {
+    std::lock_guard lock(mutex_);
+    locked_ = false;
+    changed = std::exchange(durationChanged_, false);
+  }
+  // One change for everything set under the lock: the minimum and maximum of one new rate
+  // restart a stream once.
+  if (changed) configurationDidChange();
 }
 
 bool CameraDevice::isLockedForConfiguration() const {
@@ -64,8 +73,8 @@ void CameraDevice::setFrameDuration(FrameDuration duration, bool minimum) {
     FrameDuration& field = minimum ? minDuration_ : maxDuration_;
     if (field == duration) return;
     field = duration;
+    durationChanged_ = true;
   }
-  configurationDidChange();
 }
 
 FrameDuration CameraDevice::activeMinFrameDuration() const {

@@ -65,7 +65,8 @@ class CameraDevice {
   [[nodiscard]] bool isLockedForConfiguration() const;
   // Require the lock and a valid duration, else throw PlatformException with a reason; a backend
   // may refuse the duration with its own PlatformException, with or without a reason. Nothing
-  // changes when they throw. While streaming, the backend applies the new rate.
+  // changes when they throw. While streaming, the backend applies the new rate once, at the
+  // unlock, whatever was set under the lock.
   void setActiveMinFrameDuration(FrameDuration duration);
   void setActiveMaxFrameDuration(FrameDuration duration);
   [[nodiscard]] FrameDuration activeMinFrameDuration() const;
@@ -86,7 +87,8 @@ class CameraDevice {
   [[nodiscard]] virtual bool canLock() const { return true; }
   // Before a duration is stored; throw PlatformException to refuse it.
   virtual void willSetFrameDuration(FrameDuration) {}
-  // After the active format or a frame duration changed; no lock of this class is held.
+  // After the active format changed, or at the unlock after frame durations changed; no lock
+  // of this class is held.
   virtual void configurationDidChange() {}
 
  private:
@@ -98,6 +100,7 @@ class CameraDevice {
   bool locked_ = false;
   FrameDuration minDuration_;
   FrameDuration maxDuration_;
+  bool durationChanged_ = false;  // under the configuration lock, not yet applied
 };
 
 }  // namespace cw

@@ -223,6 +223,20 @@ TEST_F(CaptureSessionControllerTest, FrameRates) {
   }
 }
 
+TEST_F(CaptureSessionControllerTest, ANewFrameRateReopensAStreamingCameraOnce) {
+  startAndSettle(kDeskCam, kDeskMic, P::size1280x720);
+  auto camera = cam(0);
+  ASSERT_TRUE(camera->isStreaming());
+  const int opened = camera->streamStarts();
+  controller.applyFrameRate(kDeskCam, 24);
+  sessionQueue.runUntilIdle();
+  EXPECT_EQ(camera->streamStarts(), opened + 1) << "the minimum and the maximum duration are one change";
+  EXPECT_DOUBLE_EQ(camera->currentFrameRate(), 24);
+  controller.applyFrameRate(kDeskCam, 24);
+  sessionQueue.runUntilIdle();
+  EXPECT_EQ(camera->streamStarts(), opened + 1) << "the same rate again reopens nothing";
+}
+
 TEST_F(CaptureSessionControllerTest, SamplesReachTheSinkOnTheProcessingQueue) {
   auto sink = std::make_shared<CollectingSink>();
   controller.setSampleSink(sink);
