@@ -17,7 +17,7 @@ struct AudioBuffer {
   std::size_t frameCount = 0;
   unsigned channelCount = 0;
   double sampleRate = 0;  // frames per second
-  double audioTime = 0;   // seconds on the input's monotonic timeline, of the first frame
+  double audioTime = 0;   // seconds, when the first frame was captured (a microphone's: the host clock)
 
   // True when the samples hold every frame of every channel.
   [[nodiscard]] bool hasSamples() const {

@@ -144,6 +144,7 @@ struct FfmpegMovieWriter::Impl {
   std::unique_ptr<AVAudioFifo, FifoDeleter> fifo;
   std::int64_t audioPts = 0;
   bool audioPtsSet = false;
+  std::int64_t audioSkip = 0;  // samples at the start given way to the encoder's priming
   bool failedOnWorker = false;
   // Where the file ends after the header, and after the last fragment that reached it whole:
   // what a failure leaves is cut back to that.
@@ -610,7 +611,13 @@ bool FfmpegMovieWriter::Impl::encodeAudio(const AudioJob& job) {
   }
   if (!audioPtsSet) {
     const std::int64_t offset = job.placement.anchorOffset.value_or(0);
-    audioPts = av_rescale(offset, audioCodec->sample_rate, 1'000'000'000);
+    const std::int64_t first = av_rescale(offset, audioCodec->sample_rate, 1'000'000'000);
+    // A fragmented movie has no edit list to hide the encoder's priming: readers play it, so
+    // the sound lands where it belongs only when its packets start that much earlier. Where
+    // that would be before the movie's start, the sound's first moments give way instead.
+    const std::int64_t priming = std::max(0, audioCodec->initial_padding);
+    audioPts = std::max(first, priming);
+    audioSkip = audioPts - first;
     audioPtsSet = true;
   }
   const std::size_t bytesPerValue = s.isFloat() ? sizeof(float) : sizeof(std::int16_t);
@@ -628,6 +635,11 @@ bool FfmpegMovieWriter::Impl::encodeAudio(const AudioJob& job) {
 
 bool FfmpegMovieWriter::Impl::drainFifo(bool all) {
   const int frameSize = audioCodec->frame_size > 0 ? audioCodec->frame_size : 1024;
+  if (audioSkip > 0) {
+    const int n = int(std::min<std::int64_t>(audioSkip, av_audio_fifo_size(fifo.get())));
+    av_audio_fifo_drain(fifo.get(), n);
+    audioSkip -= n;
+  }
   while (av_audio_fifo_size(fifo.get()) >= frameSize || (all && av_audio_fifo_size(fifo.get()) > 0)) {
     const int n = std::min(frameSize, av_audio_fifo_size(fifo.get()));
     av_frame_unref(audioFrame.get());

@@ -1,6 +1,7 @@
 #include "platform/media/MediaCaptureSession.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/foundation/Log.h"
 #include "platform/media/CameraPresets.h"
@@ -13,27 +14,6 @@ const Logger& sessionLog() {
   static const Logger log(kAppLogSubsystem, "Camera");
   return log;
 }
-
-// Host time of each microphone buffer: the first is taken to have begun one buffer before it
-// arrived, each later one where the frames before it end.
-struct AudioClock {
-  bool started = false;
-  HostTime origin = 0;
-  std::uint64_t frames = 0;
-  double rate = 0;
-
-  HostTime stamp(std::size_t frameCount, double sampleRate) {
-    if (!started || sampleRate != rate) {
-      started = true;
-      rate = sampleRate;
-      frames = 0;
-      origin = hostTimeNow() - static_cast<HostTime>(double(frameCount) * 1e9 / sampleRate);
-    }
-    const HostTime t = origin + static_cast<HostTime>(double(frames) * 1e9 / rate);
-    frames += frameCount;
-    return t;
-  }
-};
 
 }  // namespace
 
@@ -215,8 +195,7 @@ void MediaCaptureSession::settle() {
     if (mic) {
       std::unique_ptr<AudioInput> input = mic->openInput();
       std::weak_ptr<State> weak = state_;
-      auto clock = std::make_shared<AudioClock>();
-      AudioInputStart started = input ? input->start(mic->uniqueID(), [weak, clock](const AudioBuffer& b) {
+      AudioInputStart started = input ? input->start(mic->uniqueID(), [weak](const AudioBuffer& b) {
         if (!b.hasSamples() || !(b.sampleRate > 0)) return;
         auto state = weak.lock();
         if (!state) return;
@@ -225,7 +204,8 @@ void MediaCaptureSession::settle() {
         buffer->frameCount = b.frameCount;
         buffer->channelCount = b.channelCount;
         buffer->sampleRate = b.sampleRate;
-        buffer->hostTime = clock->stamp(b.frameCount, b.sampleRate);
+        // The input's time is when the first frame was captured, on the host clock.
+        buffer->hostTime = static_cast<HostTime>(std::llround(b.audioTime * 1e9));
         AudioSampleBufferRef shared = std::move(buffer);
         for (const auto& out : state->outputsOf<AudioDataOutput>(CaptureMediaType::audio)) out->deliver(shared);
       })

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -195,15 +196,31 @@ struct PulseAudioInput::Impl {
   BufferHandler handler;
   unsigned channels = 0;
   double rate = 0;
-  std::vector<float> pending;  // frames waiting to fill a buffer
-  std::uint64_t framesDelivered = 0;
-  std::optional<double> origin;  // monotonic seconds of the first frame
+  std::vector<float> pending;      // frames waiting to fill a buffer
+  std::uint64_t framesIn = 0;      // frames received, holes included; pending ends here
+  std::uint64_t framesOut = 0;     // frames handed on; pending starts here
+  std::uint64_t framesAdded = 0;   // our own silence after stalls, not in the server's count
+  bool anchored = false;           // times known; until then frames wait in pending
+  double anchorTime = 0;           // monotonic seconds of frame anchorFrame's capture
+  std::uint64_t anchorFrame = 0;
 
   // With the lock held; empty on success, else the reason (and the status in `code`).
   std::string record(const SourceInfo& source, int& code);
   void closeStream();
   void onReadable(std::size_t bytes);
+  // When frame framesIn was captured, on the monotonic clock; none before the server's first
+  // timing answer.
+  [[nodiscard]] std::optional<double> capturedTimeOfNextFrame();
+  // One question about the stream's timing at a time.
+  void askForTiming();
+  bool timingAsked = false;
+  void anchorAt(double captured);
   void deliverFrames(const float* data, std::size_t frames);
+  void deliverSilence(std::size_t frames);
+  void handOnFullBuffers();
+  [[nodiscard]] double timeOfFrame(std::uint64_t frame) const {
+    return anchorTime + (double(frame) - double(anchorFrame)) / rate;
+  }
 };
 
 PulseAudioInput::PulseAudioInput(Options options) : impl_(std::make_unique<Impl>()) {
@@ -292,7 +309,7 @@ std::string PulseAudioInput::Impl::record(const SourceInfo& source, int& code) {
     return "the source has no usable format";
   }
   const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, source.spec.rate, source.spec.channels};
-  stream = pa_stream_new(c.context(), "Voice detection", &spec, &source.map);
+  stream = pa_stream_new(c.context(), options.streamName.c_str(), &spec, &source.map);
   if (!stream) {
     code = c.errorCode();
     return c.errorText();
@@ -300,8 +317,11 @@ std::string PulseAudioInput::Impl::record(const SourceInfo& source, int& code) {
   channels = spec.channels;
   rate = spec.rate;
   pending.clear();
-  framesDelivered = 0;
-  origin.reset();
+  framesIn = 0;
+  framesOut = 0;
+  framesAdded = 0;
+  anchored = false;
+  timingAsked = false;
 
   pa_stream_set_state_callback(
       stream, [](pa_stream*, void* userdata) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0); },
@@ -311,6 +331,7 @@ std::string PulseAudioInput::Impl::record(const SourceInfo& source, int& code) {
       this);
   const std::uint32_t fragment = std::uint32_t(kFramesPerBuffer * pa_frame_size(&spec));
   const pa_buffer_attr attr{std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1), fragment};
+  // No interpolated timing: it runs on through a source's stall as if frames came.
   if (pa_stream_connect_record(stream, source.name.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
     code = c.errorCode();
     std::string reason = c.errorText();
@@ -339,26 +360,105 @@ void PulseAudioInput::Impl::closeStream() {
   stream = nullptr;
 }
 
+namespace {
+
+// The clock of hostTimeNow(): steady_clock is CLOCK_MONOTONIC here.
+double monotonicSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::optional<double> PulseAudioInput::Impl::capturedTimeOfNextFrame() {
+  askForTiming();
+  const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+  if (!timing || timing->write_index_corrupt || timing->write_index < 0) return std::nullopt;
+  // The server's last word: the frame it would write next into the stream was being captured
+  // `source_usec` before `timestamp` (the wall clock, turned into monotonic time here). The
+  // frames from there to the one at hand follow by count; asked again at every read, that
+  // answer is at most a read or two old, so a stall since shows up at once.
+  const double wallNow = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const double monotonicNow = monotonicSeconds();
+  const double stamp = double(timing->timestamp.tv_sec) + double(timing->timestamp.tv_usec) / 1e6;
+  const double serverFrameTime = stamp - (wallNow - monotonicNow) - double(timing->source_usec) / 1e6;
+  const double serverFrame = double(timing->write_index) / (sizeof(float) * channels);
+  return serverFrameTime + (double(framesIn - framesAdded) - serverFrame) / rate;
+}
+
+void PulseAudioInput::Impl::askForTiming() {
+  if (timingAsked || !stream) return;
+  pa_operation* op = pa_stream_update_timing_info(
+      stream, [](pa_stream*, int, void* userdata) { static_cast<Impl*>(userdata)->timingAsked = false; }, this);
+  if (!op) return;
+  timingAsked = true;
+  pa_operation_unref(op);
+}
+
+void PulseAudioInput::Impl::anchorAt(double captured) {
+  anchored = true;
+  anchorTime = captured;
+  anchorFrame = framesIn;
+}
+
 void PulseAudioInput::Impl::onReadable(std::size_t) {
   while (stream && pa_stream_readable_size(stream) > 0) {
+    const std::size_t queued = pa_stream_readable_size(stream);
     const void* data = nullptr;
     std::size_t bytes = 0;
     if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
     const std::size_t frameBytes = sizeof(float) * channels;
+    const std::size_t frames = bytes / frameBytes;
     if (data) {
-      deliverFrames(static_cast<const float*>(data), bytes / frameBytes);
+      std::optional<double> captured = capturedTimeOfNextFrame();
+      if (!captured && !anchored && framesIn >= std::uint64_t(kMaxFramesUntimedSeconds * rate)) {
+        // No timing from the server for long: the newest frame queued counts as just captured.
+        captured = monotonicSeconds() - double(queued) / double(frameBytes) / rate;
+      }
+      if (!captured) {
+        // Kept until the server's timing places them (the first frames come in a burst).
+      } else if (!anchored) {
+        anchorAt(*captured);
+      } else if (const double parting = *captured - timeOfFrame(framesIn); std::abs(parting) > kReanchorSeconds) {
+        // A stall: the frames before it make a whole buffer with silence up to the stall's
+        // length, so they keep their own times; the rest of the gap is left to the reader.
+        if (parting > kStallSeconds && !pending.empty()) {
+          const std::size_t room = kFramesPerBuffer - pending.size() / channels;
+          const std::size_t filler = std::min(room, std::size_t(parting * rate));
+          deliverSilence(filler);
+          framesAdded += filler;
+        }
+        anchorAt(*captured);
+      }
+      deliverFrames(static_cast<const float*>(data), frames);
     } else {
-      // A hole: the server lost audio. Keep the timeline, not the gap.
-      framesDelivered += bytes / frameBytes;
+      // A hole: the server lost audio. It becomes silence, so later frames keep their place.
+      deliverSilence(frames);
     }
     pa_stream_drop(stream);
   }
 }
 
 void PulseAudioInput::Impl::deliverFrames(const float* data, std::size_t frames) {
-  if (!origin) origin = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-  const std::size_t want = kFramesPerBuffer * channels;
   pending.insert(pending.end(), data, data + frames * channels);
+  framesIn += frames;
+  handOnFullBuffers();
+}
+
+void PulseAudioInput::Impl::deliverSilence(std::size_t frames) {
+  // Up to a buffer at a time, so a long hole never takes much memory.
+  while (frames > 0) {
+    const std::size_t room = kFramesPerBuffer - (pending.size() / channels) % kFramesPerBuffer;
+    const std::size_t n = std::min(frames, room);
+    pending.insert(pending.end(), n * channels, 0.0f);
+    framesIn += n;
+    frames -= n;
+    handOnFullBuffers();
+  }
+}
+
+void PulseAudioInput::Impl::handOnFullBuffers() {
+  if (!anchored) return;
+  const std::size_t want = kFramesPerBuffer * channels;
   std::size_t used = 0;
   while (pending.size() - used >= want) {
     AudioBuffer buffer;
@@ -366,9 +466,9 @@ void PulseAudioInput::Impl::deliverFrames(const float* data, std::size_t frames)
     buffer.frameCount = kFramesPerBuffer;
     buffer.channelCount = channels;
     buffer.sampleRate = rate;
-    buffer.audioTime = *origin + double(framesDelivered) / rate;
+    buffer.audioTime = timeOfFrame(framesOut);
     if (handler) handler(buffer);
-    framesDelivered += kFramesPerBuffer;
+    framesOut += kFramesPerBuffer;
     used += want;
   }
   pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(used));

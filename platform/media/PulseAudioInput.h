@@ -3,8 +3,15 @@
 // kFramesPerBuffer frames on the PulseAudio thread. Device ids are source names; the list
 // leaves out the monitors of outputs, though start() takes any source name. A preferred
 // source that does not exist, or cannot be recorded, falls back to the server's default
-// source. Audio time counts the frames delivered from the moment the first one arrived,
-// on the monotonic clock.
+// source. A buffer's audio time is when its first frame was captured, on the monotonic clock
+// (seconds, the clock of hostTimeNow()), from the server's timing of the stream, asked at
+// every read: where its source was when the server last answered, the source's own latency
+// included, and the frame count from there. The first frames wait for the server's first
+// answer (kMaxFramesUntimedSeconds at most; then the arrival less what is queued). Times
+// follow the frame count while it stays within kReanchorSeconds of the captured time, and are
+// anchored afresh when it does not: after a stall the buffers carry the later time (the
+// frames before it filled up with silence), never a shifted one. A hole the server reports
+// is silence.
 //
 // Without a server (none running, or none reachable within the time-out) start() fails
 // with no format and the server's reason in `error`, logged under "AudioInput".
@@ -27,8 +34,18 @@ class PulseAudioInput final : public AudioInput {
   struct Options {
     std::string server;                 // empty: the default ($PULSE_SERVER, then the user's daemon)
     std::string applicationName = "cuewright";
+    std::string streamName = "Voice detection";  // what the mixer shows
     double timeoutSeconds = 5.0;        // for connecting and for each question to the server
   };
+
+  // Parting of the frame count from the captured time that anchors the times afresh.
+  static constexpr double kReanchorSeconds = 0.004;
+  // A later captured time than the count by more than this is a stall: silence completes the
+  // buffer before it. Smaller partings are jitter of the server's timing.
+  static constexpr double kStallSeconds = 0.020;
+  // Frames wait this long for the server's first timing answer before the arrival time is
+  // taken instead.
+  static constexpr double kMaxFramesUntimedSeconds = 2.0;
 
   explicit PulseAudioInput(Options options);
   PulseAudioInput() : PulseAudioInput(Options{}) {}

@@ -1,7 +1,8 @@
 // PulseAudioMicrophones: the microphones for recording are the PulseAudio sources (monitors of
 // outputs left out), with the source names as ids, the same strings the voice detector uses.
 // Each opened input is a PulseAudioInput of its own, delivering float buffers on PulseAudio's
-// thread. Without a server the list is empty and access is not refused.
+// thread; its stream is "Recording" in the mixer. Without a server the list is empty and
+// access is not refused.
 //
 //   PulseAudioMicrophones mics;
 //   for (const auto& m : mics.discoverMicrophones()) std::cout << m->uniqueID();
@@ -15,7 +16,11 @@ namespace cw {
 
 class PulseAudioMicrophones final : public MicrophoneBackend {
  public:
-  explicit PulseAudioMicrophones(PulseAudioInput::Options options = {}) : options_(std::move(options)) {}
+  static constexpr const char* kStreamName = "Recording";  // the inputs' stream in the mixer
+
+  explicit PulseAudioMicrophones(PulseAudioInput::Options options = {}) : options_(std::move(options)) {
+    options_.streamName = kStreamName;
+  }
 
   // Blocks while the server is asked.
   [[nodiscard]] std::vector<std::shared_ptr<MicrophoneDevice>> discoverMicrophones() override;

@@ -45,6 +45,10 @@ AudioInputStart WavFileAudioInput::start(const std::string& preferredDeviceId, B
     const std::size_t frames = file->frameCount();
     const unsigned channels = file->channelCount;
     const auto began = std::chrono::steady_clock::now();
+    const double origin =
+        options_.hostClock ? std::chrono::duration<double>(began.time_since_epoch()).count() -
+                                 double(kFramesPerBuffer) / file->sampleRate
+                           : options_.audioTimeOrigin;
     for (std::size_t first = 0; first < frames && !stopRequested_.load(std::memory_order_acquire);
          first += kFramesPerBuffer) {
       const std::size_t count = std::min(kFramesPerBuffer, frames - first);
@@ -57,7 +61,7 @@ AudioInputStart WavFileAudioInput::start(const std::string& preferredDeviceId, B
       buffer.frameCount = count;
       buffer.channelCount = channels;
       buffer.sampleRate = file->sampleRate;
-      buffer.audioTime = options_.audioTimeOrigin + offset;
+      buffer.audioTime = origin + offset;
       if (handler) handler(buffer);
       delivered_.fetch_add(1, std::memory_order_acq_rel);
     }

@@ -25,6 +25,9 @@ class WavFileAudioInput final : public AudioInput {
     Pacing pacing = Pacing::asFastAsPossible;
     std::string deviceId = "wav";  // the one device's id; any other preferred id falls back to it
     double audioTimeOrigin = 0;    // seconds, the audio time of the first frame
+    // Times on the host clock instead, as a microphone's: each buffer is taken to have been
+    // captured just before it is handed on (the first frame one buffer before the start).
+    bool hostClock = false;
   };
 
   explicit WavFileAudioInput(std::string path, Options options);

@@ -23,7 +23,7 @@ class WavFileMicrophones final : public MicrophoneBackend {
                                                    [path = std::move(path), id = identity.uniqueID] {
                                                      return std::make_unique<WavFileAudioInput>(
                                                          path, WavFileAudioInput::Options{
-                                                                   WavFileAudioInput::Pacing::realTime, id, 0});
+                                                                   WavFileAudioInput::Pacing::realTime, id, 0, true});
                                                    })) {}
   explicit WavFileMicrophones(std::string path) : WavFileMicrophones(std::move(path), Identity{}) {}
 

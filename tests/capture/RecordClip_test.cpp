@@ -1,8 +1,8 @@
-// record_clip end to end: the real recording path from the synthetic camera and a WAV
-// microphone into a movie that ffprobe, ffmpeg and GStreamer read back, ended by its length,
-// by SIGTERM through the quit path, and by a disk that fills; and the recordings it refuses or
-// keeps apart: a private folder that is not the user's own, two copies starting in one second,
-// a stop before a second camera frame.
+// record_clip end to end: the real recording path from the synthetic camera and a WAV (or a
+// private PulseAudio daemon's) microphone into a movie that ffprobe, ffmpeg and GStreamer read
+// back, ended by its length, by SIGTERM through the quit path, and by a disk that fills; and
+// the recordings it refuses or keeps apart: a private folder that is not the user's own, two
+// copies starting in one second, a stop before a second camera frame.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 
 #include "tests/fakes/AudioFixtures.h"
 #include "tests/fakes/MovieReaders.h"
+#include "tests/fakes/PulseAudioDaemon.h"
 #include "tests/fakes/ScratchFolder.h"
 #include "tests/fakes/TmpfsMount.h"
 #include "tests/fakes/ToolOutput.h"
@@ -97,6 +98,27 @@ TEST_F(RecordClip, ASyntheticCameraAndAWavMicrophoneGiveAMovieInTheSaveFolder) {
   EXPECT_GT(seconds, 1.2);
   EXPECT_LT(seconds, 2.5);
   EXPECT_EQ(decodingErrors(saved), "");
+}
+
+TEST_F(RecordClip, WithAPulseAudioMicrophoneTheSoundStartsAndEndsWithThePicture) {
+  if (!PulseAudioDaemon::installed()) GTEST_SKIP() << "no PulseAudio daemon installed (package pulseaudio)";
+  PulseAudioDaemon daemon((scratch.path() / "pulse").string());
+  ASSERT_TRUE(daemon.start());
+  const ToolResult r =
+      run({"env", "PULSE_SERVER=" + daemon.server()}, {"--seconds", "3", "--out", out, "--quality", "480p"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const json line = json::parse(r.out, nullptr, false);
+  ASSERT_TRUE(line.is_object() && line["saved"].is_string()) << r.out;
+  const json info = probe(line["saved"].get<std::string>());
+  const json* video = stream(info, "video");
+  const json* sound = stream(info, "audio");
+  ASSERT_TRUE(video && sound) << info.dump();
+  auto seconds = [](const json& s, const char* key) { return std::stod(s.value(key, std::string("nan"))); };
+  const double videoStart = seconds(*video, "start_time"), soundStart = seconds(*sound, "start_time");
+  EXPECT_NEAR(soundStart, videoStart, 0.020) << info.dump();
+  // The last picture lasts a frame (30 a second) past its start.
+  EXPECT_NEAR(soundStart + seconds(*sound, "duration"), videoStart + seconds(*video, "duration"), 0.020 + 1.0 / 30)
+      << info.dump();
 }
 
 TEST_F(RecordClip, SigtermWhileRecordingStopsAndSavesAFinishedMovie) {

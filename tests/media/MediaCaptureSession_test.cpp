@@ -99,8 +99,9 @@ TEST_F(MediaCaptureSessionTest, RunningOpensTheDevicesAndStoppingClosesThem) {
   EXPECT_EQ(micInput->lastPreferredId, "mic-a");
 
   desk()->step();
-  micInput->deliverConstant(0.5f, 0);
-  micInput->deliverConstant(0.25f, 0);
+  // Captured times from the input, a stall between the buffers: carried over as they are.
+  micInput->deliverConstant(0.5f, 5000.25);
+  micInput->deliverConstant(0.25f, 5000.75);
   EXPECT_TRUE(frames.empty()) << "delivered on the outputs' queue";
   processing.runUntilIdle();
   ASSERT_EQ(frames.size(), 1u);
@@ -109,9 +110,8 @@ TEST_F(MediaCaptureSessionTest, RunningOpensTheDevicesAndStoppingClosesThem) {
   ASSERT_EQ(buffers.size(), 2u);
   EXPECT_EQ(buffers[0]->frameCount, AudioInput::kFramesPerBuffer);
   EXPECT_EQ(buffers[0]->samples.front(), 0.5f);
-  EXPECT_EQ(buffers[1]->hostTime - buffers[0]->hostTime, HostTime(1024) * 1'000'000'000 / 48000)
-      << "host times follow the frames counted";
-  EXPECT_NEAR(double(buffers[0]->hostTime), double(hostTimeNow()), 1e9);
+  EXPECT_EQ(buffers[0]->hostTime, HostTime(5000'250'000'000)) << "the input's captured time, not the arrival";
+  EXPECT_EQ(buffers[1]->hostTime, HostTime(5000'750'000'000)) << "the stall stays, the frames are not counted on";
 
   session.stopRunning();
   EXPECT_FALSE(session.isRunning());

@@ -30,7 +30,8 @@ class Capture {
   AudioInput::BufferHandler handler() {
     return [this](const AudioBuffer& b) {
       std::lock_guard lock(mutex_);
-      Seen s{b.frameCount, b.channelCount, b.sampleRate, b.audioTime, 0};
+      const double arrival = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+      Seen s{b.frameCount, b.channelCount, b.sampleRate, b.audioTime, 0, arrival};
       double sum = 0;
       if (b.hasSamples())
         for (std::size_t f = 0; f < b.frameCount; ++f) sum += double(b.sample(f, 0)) * b.sample(f, 0);
@@ -44,6 +45,7 @@ class Capture {
     double rate;
     double time;
     double level;
+    double arrival;  // monotonic seconds when the handler ran
   };
   std::vector<Seen> seen() const {
     std::lock_guard lock(mutex_);
@@ -127,8 +129,13 @@ TEST_F(PulseAudioInputTest, DeviceChoiceAndFormat) {
       EXPECT_EQ(seen[i].frames, AudioInput::kFramesPerBuffer);
       EXPECT_EQ(seen[i].channels, r.format->channelCount);
       EXPECT_EQ(seen[i].rate, r.format->sampleRate);
+      // Stamped when captured: its last frame before it arrived, and no earlier than a
+      // source's largest latency (2 s) before; the first ones come in a burst.
+      const double length = 1024.0 / r.format->sampleRate;
+      EXPECT_LE(seen[i].time + length, seen[i].arrival + 0.002) << "buffer " << i;
+      EXPECT_GT(seen[i].time, seen[i].arrival - 2.5) << "buffer " << i;
       if (i > 0) {
-        EXPECT_NEAR(seen[i].time - seen[i - 1].time, 1024.0 / r.format->sampleRate, 1e-9);
+        EXPECT_NEAR(seen[i].time - seen[i - 1].time, length, 0.005) << "buffer " << i;
       }
     }
     // Stopped: the handler has run for the last time.
