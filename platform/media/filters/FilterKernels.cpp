@@ -489,37 +489,64 @@ void HorizontalBlurMixFixedT(const std::int16_t* const* in, const std::int16_t* 
   const TapsFixed<R> t(weights, radius);
   const V16 kept = hn::Set(d, keep);
   const AffineFixedV a(kAffine ? *affine : FixedAffine{});
+  // Pointers in locals: a vector store may alias the arrays they come from.
+  const std::int16_t* HWY_RESTRICT inR = in[0];
+  const std::int16_t* HWY_RESTRICT inG = in[1];
+  const std::int16_t* HWY_RESTRICT inB = in[2];
+  const std::int16_t* HWY_RESTRICT cR = centre[0];
+  const std::int16_t* HWY_RESTRICT cG = centre[1];
+  const std::int16_t* HWY_RESTRICT cB = centre[2];
+  std::int16_t* HWY_RESTRICT outR = out[0];
+  std::int16_t* HWY_RESTRICT outG = out[1];
+  std::int16_t* HWY_RESTRICT outB = out[2];
+  const auto mix = [&](const std::int16_t* HWY_RESTRICT p, const std::int16_t* HWY_RESTRICT c,
+                       std::size_t i) HWY_ATTR_INLINE_LAMBDA {
+    return hn::SaturatedAdd(BlurFixedAt(t, p, i), hn::MulFixedPoint15(kept, hn::LoadU(d, c + i)));
+  };
   for (std::size_t i = 0; i < n; i += N) {
-    V16 v[3];
-    for (int c = 0; c < 3; ++c)
-      v[c] = hn::SaturatedAdd(BlurFixedAt(t, in[c], i), hn::MulFixedPoint15(kept, hn::LoadU(d, centre[c] + i)));
-    if constexpr (kAffine) a.apply(v[0], v[1], v[2]);
-    for (int c = 0; c < 3; ++c) hn::StoreU(v[c], d, out[c] + i);
+    V16 vr = mix(inR, cR, i);
+    V16 vg = mix(inG, cG, i);
+    V16 vb = mix(inB, cB, i);
+    if constexpr (kAffine) a.apply(vr, vg, vb);
+    hn::StoreU(vr, d, outR + i);
+    hn::StoreU(vg, d, outG + i);
+    hn::StoreU(vb, d, outB + i);
   }
 }
 
-// c + amount (c - blur(c)), times the factor when there is one, packed.
-template <int R, bool kScaled>
+// c + amount (c - blur(c)), times the factor when there is one, packed. The scaled amount's
+// product is added 2^kShift times, so its rounding is not multiplied.
+template <int R, int kShift, bool kScaled>
 void UnsharpPackFixedT(const std::int16_t* const* in, const std::int16_t* weights, int radius,
-                       const std::int16_t* const* centre, std::int16_t amount, int amountShift,
-                       const std::int16_t* HWY_RESTRICT factor, int width, std::uint8_t* bgra) {
+                       const std::int16_t* const* centre, std::int16_t amount, const std::int16_t* HWY_RESTRICT factor,
+                       int width, std::uint8_t* bgra) {
   const D16 d;
   const TapsFixed<R> t(weights, radius);
   const V16 a = hn::Set(d, amount);
+  const std::int16_t* HWY_RESTRICT inR = in[0];
+  const std::int16_t* HWY_RESTRICT inG = in[1];
+  const std::int16_t* HWY_RESTRICT inB = in[2];
+  const std::int16_t* HWY_RESTRICT cR = centre[0];
+  const std::int16_t* HWY_RESTRICT cG = centre[1];
+  const std::int16_t* HWY_RESTRICT cB = centre[2];
+  const auto sharpen = [&](const std::int16_t* HWY_RESTRICT p, const std::int16_t* HWY_RESTRICT c,
+                           std::size_t i) HWY_ATTR_INLINE_LAMBDA {
+    const V16 x = hn::LoadU(d, c + i);
+    const V16 detail = hn::MulFixedPoint15(hn::SaturatedSub(x, BlurFixedAt(t, p, i)), a);
+    V16 y = hn::SaturatedAdd(x, detail);
+    if constexpr (kShift == 1) y = hn::SaturatedAdd(y, detail);
+    return y;
+  };
   StoreRowFixed(width, bgra, [&](std::size_t i, V16& r, V16& g, V16& b) HWY_ATTR_INLINE_LAMBDA {
-    V16 v[3];
-    for (int c = 0; c < 3; ++c) {
-      const V16 x = hn::LoadU(d, centre[c] + i);
-      const V16 detail = hn::MulFixedPoint15(hn::SaturatedSub(x, BlurFixedAt(t, in[c], i)), a);
-      // The scaled product added 2^shift times: its rounding is not multiplied.
-      V16 y = x;
-      for (int s = 0; s < (1 << amountShift); ++s) y = hn::SaturatedAdd(y, detail);
-      if constexpr (kScaled) y = hn::MulFixedPoint15(y, hn::LoadU(d, factor + i));
-      v[c] = y;
+    r = sharpen(inR, cR, i);
+    g = sharpen(inG, cG, i);
+    b = sharpen(inB, cB, i);
+    if constexpr (kScaled) {
+      const V16 f = hn::LoadU(d, factor + i);
+      r = hn::MulFixedPoint15(r, f);
+      g = hn::MulFixedPoint15(g, f);
+      b = hn::MulFixedPoint15(b, f);
     }
-    r = v[0];
-    g = v[1];
-    b = v[2];
   });
 }
 
@@ -559,25 +586,26 @@ void HorizontalBlurMixFixed(const std::int16_t* const* in, const std::int16_t* w
   }
 }
 
-template <bool kScaled>
+template <int kShift, bool kScaled>
 void UnsharpPackFixedR(const std::int16_t* const* in, const std::int16_t* w, int r, const std::int16_t* const* centre,
-                       std::int16_t amount, int shift, const std::int16_t* factor, int width, std::uint8_t* bgra) {
+                       std::int16_t amount, const std::int16_t* factor, int width, std::uint8_t* bgra) {
   switch (r) {
 #define CW_CASE(R) \
-  case R: return UnsharpPackFixedT<R, kScaled>(in, w, r, centre, amount, shift, factor, width, bgra);
+  case R: return UnsharpPackFixedT<R, kShift, kScaled>(in, w, r, centre, amount, factor, width, bgra);
     CW_BLUR_RADII(CW_CASE)
 #undef CW_CASE
-    default: return UnsharpPackFixedT<0, kScaled>(in, w, r, centre, amount, shift, factor, width, bgra);
+    default: return UnsharpPackFixedT<0, kShift, kScaled>(in, w, r, centre, amount, factor, width, bgra);
   }
 }
 
 void UnsharpPackFixed(const std::int16_t* const* in, const std::int16_t* w, int r, const std::int16_t* const* centre,
                       std::int16_t amount, int shift, const std::int16_t* factor, int width, std::uint8_t* bgra) {
-  if (factor) {
-    UnsharpPackFixedR<true>(in, w, r, centre, amount, shift, factor, width, bgra);
-  } else {
-    UnsharpPackFixedR<false>(in, w, r, centre, amount, shift, factor, width, bgra);
+  if (shift == 0) {
+    if (factor) return UnsharpPackFixedR<0, true>(in, w, r, centre, amount, factor, width, bgra);
+    return UnsharpPackFixedR<0, false>(in, w, r, centre, amount, factor, width, bgra);
   }
+  if (factor) return UnsharpPackFixedR<1, true>(in, w, r, centre, amount, factor, width, bgra);
+  return UnsharpPackFixedR<1, false>(in, w, r, centre, amount, factor, width, bgra);
 }
 
 #undef CW_BLUR_RADII

@@ -67,7 +67,7 @@ void verticalBlurFixed(const std::int16_t* const* rows, const std::int16_t* w, i
 void horizontalBlurMixFixed(const std::int16_t* const* in, const std::int16_t* w, int r,
                             const std::int16_t* const* centre, std::int16_t keep, const FixedAffine* affine,
                             std::int16_t* const* out, std::size_t n);
-// c + amount (c - blur(c)) with amount = `amount` / 2^15 x 2^amountShift, times factor[i] (Q15)
+// c + amount (c - blur(c)) with amount = `amount` / 2^15 x 2^amountShift (a shift of 0 or 1), times factor[i] (Q15)
 // when given, packed as packRow does.
 void unsharpPackFixed(const std::int16_t* const* in, const std::int16_t* w, int r, const std::int16_t* const* centre,
                       std::int16_t amount, int amountShift, const std::int16_t* factor, int width,
