@@ -167,7 +167,8 @@ TEST(FfmpegMovieWriter, writesAQuickTimeMovieWithH264AndAacThatFfprobeAccepts) {
   const json* a = streamOf(info, "audio");
   ASSERT_TRUE(v && a) << info.dump();
   EXPECT_EQ(v->value("codec_name", ""), "h264");
-  EXPECT_EQ(v->value("profile", ""), "High");
+  // ultrafast uses none of Main's or High's tools, and x264 signals the smallest profile that fits.
+  EXPECT_EQ(v->value("profile", ""), "Constrained Baseline");
   EXPECT_EQ(v->value("pix_fmt", ""), "yuv420p");
   EXPECT_EQ(v->value("codec_tag_string", ""), "avc1");
   EXPECT_EQ(v->value("width", 0), clip.width);
