@@ -31,6 +31,7 @@
 #include "tests/capture/detail/CaptureFakes.h"
 #include "tests/fakes/FakeFontLookup.h"
 #include "tests/fakes/FakeRecordingActions.h"
+#include "tests/fakes/ScratchFolder.h"
 #include "tests/ui/detail/OpenboxSession.h"
 #include "tests/ui/detail/X11Tools.h"
 #include "tests/ui/detail/XvfbSession.h"
@@ -128,8 +129,9 @@ class PanelsDesktopX11 : public ::testing::Test {
   ExtensionManager extensions{{main, probe, requests, nullptr}};
   CameraEnhancementModel enhancement{*prefs};
   std::unique_ptr<TeleprompterModel> model = std::make_unique<TeleprompterModel>(*prefs, screens, fonts, main);
+  ScratchFolder scratch{"cw-rec-desktop"};  // where recordings would be written first
   std::unique_ptr<RecordingModel> recording = std::make_unique<RecordingModel>(RecordingModel::Services{
-      *prefs, main, processing, wall, devices, access, session, recorder, folder, "/tmp/cw-rec", nullptr});
+      *prefs, main, processing, wall, devices, access, session, recorder, folder, scratch.path() / "recordings", nullptr});
   FakeRecordingActions recordingActions;
   std::shared_ptr<CommandRouter> router =
       std::make_shared<CommandRouter>(*model, recordingActions, [] { return KeyPressFilter::textInputHasFocus(); });
