@@ -1,11 +1,14 @@
 #include "platform/vcam/ProviderService.h"
 
+#include <linux/sockios.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -22,18 +25,47 @@ namespace {
 
 constexpr int kReplyWaitMs = 200;
 constexpr std::size_t kMaxClients = 64;
+// A reader that has read nothing for this long is taken for frozen and let go: what it has
+// not read pins the frames' memory, and the descriptors in flight count against the limit
+// every process of the user shares.
+constexpr auto kStalledReaderLimit = std::chrono::seconds(3);
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+// Bytes this end has sent that the peer has not read yet (kernel memory of its packets).
+int unreadBytes(int sock) {
+  int queued = 0;
+  return ::ioctl(sock, SIOCOUTQ, &queued) == 0 ? queued : 0;
+}
 
 class Connection final : public Client {
  public:
   Connection(std::uint64_t id, UniqueFd fd, pid_t pid, std::function<void()> wake)
       : Client(id, pid), fd_(std::move(fd)), wake_(std::move(wake)) {}
 
+  // At most two frames in flight: while more than one is unread the reader misses the tick's
+  // frame (the newest goes out once it has read), and one that reads nothing for
+  // kStalledReaderLimit is disconnected.
   void deliverFrame(const FrameDescription& description, const PixelBufferRef& frame) override {
     if (closed_.load() || !frame || frame->memfd() < 0) return;
+    std::lock_guard lock(flight_);
+    const SteadyTime now = std::chrono::steady_clock::now();
+    const int before = unreadBytes(fd_.get());
+    if (before == 0 || before < unreadAfterLastLook_) lastRead_ = now;
+    unreadAfterLastLook_ = before;
+    if (before > 0 && (frameBytes_ == 0 || before > frameBytes_)) {
+      if (now - lastRead_ > kStalledReaderLimit) close();
+      return;
+    }
     Message m = messageOf(MessageType::frame);
     m.frame = description;
-    // A reader that is behind misses this frame rather than holding up the others.
-    if (sendPacket(fd_.get(), encodeMessage(m), frame->memfd()) == SendResult::closed) close();
+    const SendResult r = sendPacket(fd_.get(), encodeMessage(m), frame->memfd());
+    if (r == SendResult::closed) close();
+    if (r != SendResult::ok) return;
+    const int after = unreadBytes(fd_.get());
+    // One packet's worth, measured on an empty queue (an answer sent meanwhile only adds).
+    if (before == 0 && after > 0 && (frameBytes_ == 0 || after < frameBytes_)) frameBytes_ = after;
+    unreadAfterLastLook_ = after;
   }
 
   void requestBuffer(const std::string& streamID, std::uint64_t request) override {
@@ -63,6 +95,10 @@ class Connection final : public Client {
   UniqueFd fd_;
   std::function<void()> wake_;
   std::atomic<bool> closed_{false};
+  std::mutex flight_;
+  int frameBytes_ = 0;  // 0 until measured
+  int unreadAfterLastLook_ = 0;
+  SteadyTime lastRead_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace

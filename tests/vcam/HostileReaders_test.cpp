@@ -1,0 +1,110 @@
+// The real extension, feeder and readers against readers that misbehave: stuck ones, idle
+// ones, ones that try to write into the frames, and an extension out of descriptors. The
+// kernel counts descriptors in flight against RLIMIT_NOFILE only for users without root's
+// resource capability, so every process here runs as an ordinary user (nobody, when the test
+// runs as root) with the descriptor limit of a desktop session (1024).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "platform/vcam/PacketSocket.h"
+#include "tests/foundation/detail/TempDir.h"
+#include "tests/vcam/detail/ChildProcess.h"
+
+namespace cw::test {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr uid_t kNobody = 65534;
+constexpr const char* kSetpriv = "/usr/bin/setpriv";
+constexpr const char* kPrlimit = "/usr/bin/prlimit";
+
+class HostileReaders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    asRoot = ::geteuid() == 0;
+    if (asRoot && (::access(kSetpriv, X_OK) != 0 || ::access(kPrlimit, X_OK) != 0))
+      GTEST_SKIP() << "needs setpriv and prlimit to run the processes as an ordinary user";
+    if (asRoot) {
+      // The whole path to the programs must be open to that user.
+      for (auto p = std::filesystem::path(CW_EXTENSION_PATH).parent_path(); p != p.root_path(); p = p.parent_path()) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+          GTEST_SKIP() << p << " is closed to other users: cannot run the extension as an ordinary user";
+      }
+      ASSERT_EQ(::chown(dir.path().c_str(), kNobody, kNobody), 0);
+    }
+    ::chmod(dir.path().c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+  }
+
+  // `program` as the ordinary user with `files` descriptors at most.
+  std::unique_ptr<ChildProcess> run(const std::string& program, std::vector<std::string> args,
+                                    const std::string& name, int files = 1024) {
+    std::vector<std::string> all;
+    if (asRoot)
+      all = {"--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody), "--clear-groups", "--",
+             kPrlimit};
+    all.push_back("--nofile=" + std::to_string(files) + ":" + std::to_string(files));
+    all.push_back("--");
+    all.push_back(program);
+    all.insert(all.end(), args.begin(), args.end());
+    return std::make_unique<ChildProcess>(asRoot ? kSetpriv : kPrlimit, all, dir.path() / name);
+  }
+  std::filesystem::path socket() const {
+    return dir.path() / "cuewright/vcam/providers/com.orbelfin.cuewright.CameraExtension.sock";
+  }
+  std::unique_ptr<ChildProcess> startExtension(int files = 1024) {
+    auto p = run(CW_EXTENSION_PATH, {}, "extension", files);
+    for (int i = 0; i < 500 && !vcam::isLivePacketSocket(socket()); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(vcam::isLivePacketSocket(socket())) << p->errors();
+    return p;
+  }
+  static json finished(ChildProcess& p, std::chrono::seconds limit = 60s) {
+    EXPECT_EQ(p.wait(limit), 0) << p.errors();
+    return json::parse(p.output(), nullptr, false);
+  }
+  // A reader as another program would be one: --frames or --seconds.
+  json read(const std::vector<std::string>& args, const std::string& name) {
+    auto reader = run(CW_CAMERA_READER_PATH, args, name);
+    return finished(*reader);
+  }
+
+  TempDir dir;
+  bool asRoot = false;
+};
+
+TEST_F(HostileReaders, StuckReadersAreCutWhileAHealthyOneKeepsThirtyFramesASecondAndTheFeederItsConnection) {
+  auto ext = startExtension();
+  auto feeder = run(CW_VCAM_FEED_PATH, {"--seconds", "9"}, "feed");
+  ASSERT_EQ(read({"--frames", "10"}, "warm")["frames"], 10);
+  auto stuck = run(CW_VCAM_HOSTILE_READER_PATH, {"--stuck", "8", "--seconds", "7"}, "stuck");
+  std::this_thread::sleep_for(1s);  // their queues fill
+  const json healthy = read({"--seconds", "3"}, "healthy");
+  EXPECT_GE(healthy["frames"].get<int>(), 80) << healthy.dump();
+  EXPECT_EQ(healthy["first_pixel"], "2080c0ff") << "the feeder's picture";
+
+  const json s = finished(*stuck);
+  ASSERT_EQ(s["opened"], 8) << stuck->errors();
+  EXPECT_LE(s["most_queued_frames"].get<int>(), 2) << "at most two frames in flight each";
+  ASSERT_EQ(s["cut_ms"].size(), 8u) << "every stuck reader was let go: " << s.dump();
+  for (const auto& ms : s["cut_ms"]) {
+    EXPECT_GE(ms.get<int>(), 2000) << "not before they had a few seconds";
+    EXPECT_LE(ms.get<int>(), 6000);
+  }
+  const json f = finished(*feeder);
+  EXPECT_TRUE(f.value("connected", false)) << feeder->errors();
+  EXPECT_EQ(feeder->errors().find("forcing reconnection"), std::string::npos) << feeder->errors();
+  EXPECT_EQ(ext->wait(0ms), -1) << "the extension still runs";
+}
+
+}  // namespace
+}  // namespace cw::test
