@@ -1,5 +1,6 @@
 #include "platform/vcam/ProviderService.h"
 
+#include <fcntl.h>
 #include <linux/sockios.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -57,9 +58,18 @@ class Connection final : public Client {
       if (now - lastRead_ > kStalledReaderLimit) close();
       return;
     }
+    // Readers only ever get a read-only descriptor: the application's frames arrive as one
+    // (see consumeAnswer); the extension's own placeholders are reopened here.
+    UniqueFd readOnly;
+    int file = frame->memfd();
+    if ((::fcntl(file, F_GETFL) & O_ACCMODE) != O_RDONLY) {
+      readOnly = reopenReadOnly(file);
+      if (!readOnly) return;
+      file = readOnly.get();
+    }
     Message m = messageOf(MessageType::frame);
     m.frame = description;
-    const SendResult r = sendPacket(fd_.get(), encodeMessage(m), frame->memfd());
+    const SendResult r = sendPacket(fd_.get(), encodeMessage(m), file);
     if (r == SendResult::closed) close();
     if (r != SendResult::ok) return;
     const int after = unreadBytes(fd_.get());
@@ -199,7 +209,9 @@ struct ProviderService::State : std::enable_shared_from_this<State> {
     }
     FrameExpectation expect;
     if (auto formats = stream->source().formats(); !formats.empty()) expect = {formats[0].width, formats[0].height};
-    MappedFrame mapped = mapFrame(m.frame, std::move(fd), expect);
+    // The application's descriptor can write into its buffer; only a read-only one is kept
+    // and passed on to readers.
+    MappedFrame mapped = mapFrame(m.frame, fd ? reopenReadOnly(fd.get()) : UniqueFd(), expect);
     stream->completeConsume(conn->id(), m.request, mapped.buffer,
                             mapped.buffer ? Status::ok : Status::invalidFrame);
   }

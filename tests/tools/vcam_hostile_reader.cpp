@@ -11,7 +11,7 @@
 // Prints one JSON object: --stuck and --idle give "opened" and "cut_ms" (for each connection
 // the provider closed, when, in ms after all were open) and "most_queued_frames" (the most
 // frames one of them had left unread at the end); --try-write gives "frame" (one
-// came), "writable_mapping" and "error". Exit 0; 1 when the camera does not answer; 2 for
+// came), "writable_mapping", "error" and "first_pixel" (read through a read-only mapping). Exit 0; 1 when the camera does not answer; 2 for
 // bad arguments.
 #include <poll.h>
 #include <sys/mman.h>
@@ -141,6 +141,14 @@ int tryWrite() {
     out["writable_mapping"] = p != MAP_FAILED;
     out["error"] = p == MAP_FAILED ? std::strerror(errno) : "";
     if (p != MAP_FAILED) ::munmap(p, frame->frame.size);
+    const void* r = ::mmap(nullptr, frame->frame.size, PROT_READ, MAP_SHARED, file.get(), 0);
+    if (r != MAP_FAILED) {
+      const auto* px = static_cast<const unsigned char*>(r);
+      char pixel[9];
+      std::snprintf(pixel, sizeof(pixel), "%02x%02x%02x%02x", px[0], px[1], px[2], px[3]);
+      out["first_pixel"] = pixel;
+      ::munmap(const_cast<void*>(r), frame->frame.size);
+    }
   }
   std::printf("%s\n", out.dump().c_str());
   return 0;

@@ -106,5 +106,26 @@ TEST_F(HostileReaders, StuckReadersAreCutWhileAHealthyOneKeepsThirtyFramesASecon
   EXPECT_EQ(ext->wait(0ms), -1) << "the extension still runs";
 }
 
+TEST_F(HostileReaders, AReaderCannotMapTheFramesItGetsWritable) {
+  auto ext = startExtension();
+  auto tryWrite = [&](const std::string& name) {
+    auto p = run(CW_VCAM_HOSTILE_READER_PATH, {"--try-write"}, name);
+    return finished(*p);
+  };
+  const json placeholder = tryWrite("placeholder");
+  ASSERT_TRUE(placeholder.value("frame", false)) << placeholder.dump();
+  EXPECT_EQ(placeholder["first_pixel"], "1e1e1eff");
+  EXPECT_FALSE(placeholder["writable_mapping"].get<bool>()) << "the extension's placeholder";
+
+  auto feeder = run(CW_VCAM_FEED_PATH, {"--seconds", "6"}, "feed");
+  json fed = json::object();
+  for (int attempt = 0; attempt < 20 && fed.value("first_pixel", "") != "2080c0ff"; ++attempt)
+    fed = tryWrite("fed" + std::to_string(attempt));
+  ASSERT_EQ(fed.value("first_pixel", ""), "2080c0ff") << "a frame of the application's: " << fed.dump();
+  EXPECT_FALSE(fed["writable_mapping"].get<bool>()) << "the application's buffer";
+  EXPECT_EQ(fed["error"], "Permission denied");
+  EXPECT_EQ(finished(*feeder).value("connected", false), true) << feeder->errors();
+}
+
 }  // namespace
 }  // namespace cw::test
