@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -30,6 +31,13 @@ constexpr std::size_t kMaxClients = 64;
 // not read pins the frames' memory, and the descriptors in flight count against the limit
 // every process of the user shares.
 constexpr auto kStalledReaderLimit = std::chrono::seconds(3);
+// A connection that starts no stream within this is closed, so that idle ones never keep
+// readers and the application out (listing the devices takes milliseconds).
+constexpr auto kIdleConnectionLimit = std::chrono::seconds(5);
+// Out of descriptors, the pending connections stay pending this long before the next try
+// (the listener stays readable, so trying at once would spin).
+constexpr auto kAcceptPause = std::chrono::milliseconds(200);
+constexpr auto kSweepInterval = std::chrono::milliseconds(500);
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
@@ -101,6 +109,9 @@ class Connection final : public Client {
   [[nodiscard]] bool isClosed() const { return closed_.load(); }
   [[nodiscard]] int fd() const { return fd_.get(); }
 
+  // Since when it has had no stream started (I/O thread only).
+  SteadyTime idleSince = std::chrono::steady_clock::now();
+
  private:
   UniqueFd fd_;
   std::function<void()> wake_;
@@ -124,6 +135,8 @@ struct ProviderService::State : std::enable_shared_from_this<State> {
   mutable std::mutex mutex;
   std::map<std::uint64_t, std::shared_ptr<Connection>> connections;
   std::uint64_t nextID = 1;
+  SteadyTime listenerPausedUntil{};  // I/O thread only
+  SteadyTime lastSweep{};
 
   State(Scheduler& q) : clientQueue(q) {}
 
@@ -140,12 +153,30 @@ struct ProviderService::State : std::enable_shared_from_this<State> {
     });
   }
 
+  // The connection idle the longest, to make room for a new one when all places are taken.
+  std::shared_ptr<Connection> oldestIdle() {
+    std::shared_ptr<Connection> oldest;
+    std::lock_guard lock(mutex);
+    for (auto& [id, conn] : connections)
+      if (!provider->hasStartedStream(id) && (!oldest || conn->idleSince < oldest->idleSince)) oldest = conn;
+    return oldest;
+  }
+
   void accept() {
     for (;;) {
       UniqueFd fd = acceptPacketSocket(listener.get());
-      if (!fd) return;
+      if (!fd) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+          listenerPausedUntil = std::chrono::steady_clock::now() + kAcceptPause;
+        return;
+      }
+      if (!peerIsSameUser(fd.get())) continue;  // closed here
+      if (clientCountNow() >= kMaxClients) {
+        auto idle = oldestIdle();
+        if (!idle) continue;  // every place streams: refused
+        drop(idle);
+      }
       std::lock_guard lock(mutex);
-      if (!peerIsSameUser(fd.get()) || connections.size() >= kMaxClients) continue;  // closed here
       const pid_t pid = peerProcess(fd.get());
       const std::uint64_t id = nextID++;
       std::weak_ptr<State> weak = shared_from_this();
@@ -246,14 +277,34 @@ struct ProviderService::State : std::enable_shared_from_this<State> {
     onClientQueue([conn](State& self) { self.provider->disconnect(conn); });
   }
 
+  std::size_t clientCountNow() const {
+    std::lock_guard lock(mutex);
+    return connections.size();
+  }
+
+  // Closes the connections that have started no stream for kIdleConnectionLimit.
+  void closeIdle(SteadyTime now) {
+    std::lock_guard lock(mutex);
+    for (auto& [id, conn] : connections) {
+      if (provider->hasStartedStream(id)) conn->idleSince = now;
+      else if (now - conn->idleSince > kIdleConnectionLimit) conn->close();
+    }
+  }
+
   void run() {
     std::vector<pollfd> fds;
     std::vector<std::shared_ptr<Connection>> order;
     while (!stopping.load()) {
+      const SteadyTime now = std::chrono::steady_clock::now();
+      if (now - lastSweep >= kSweepInterval) {
+        closeIdle(now);
+        lastSweep = now;
+      }
+      const bool listening = now >= listenerPausedUntil;
       fds.clear();
       order.clear();
       fds.push_back({wake.get(), POLLIN, 0});
-      fds.push_back({listener.get(), POLLIN, 0});
+      fds.push_back({listening ? listener.get() : -1, POLLIN, 0});  // poll skips a negative one
       {
         std::lock_guard lock(mutex);
         for (auto& [id, conn] : connections) {
@@ -261,7 +312,9 @@ struct ProviderService::State : std::enable_shared_from_this<State> {
           fds.push_back({conn->fd(), POLLIN, 0});
         }
       }
-      if (::poll(fds.data(), fds.size(), -1) < 0) {
+      auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kSweepInterval);
+      if (!listening) wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(listenerPausedUntil - now));
+      if (::poll(fds.data(), fds.size(), static_cast<int>(wait.count())) < 0) {
         if (errno == EINTR) continue;
         return;
       }

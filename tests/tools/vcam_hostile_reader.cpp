@@ -5,16 +5,20 @@
 //       N connections that start "cuewright Camera Stream" and then never read
 //   vcam_hostile_reader --idle N --seconds S
 //       N connections that say hello and never start a stream
+//   vcam_hostile_reader --connect N --seconds S
+//       N connections that say nothing (those the listener has no room for are not made)
 //   vcam_hostile_reader --try-write
 //       starts the stream, takes one frame and tries to map its memory file writable and shared
 //
-// Prints one JSON object: --stuck and --idle give "opened" and "cut_ms" (for each connection
+// Prints one JSON object: --stuck, --idle and --connect give "opened" and "cut_ms" (for each connection
 // the provider closed, when, in ms after all were open) and "most_queued_frames" (the most
 // frames one of them had left unread at the end); --try-write gives "frame" (one
 // came), "writable_mapping", "error" and "first_pixel" (read through a read-only mapping). Exit 0; 1 when the camera does not answer; 2 for
 // bad arguments.
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -71,8 +75,24 @@ bool request(int fd, Message m, std::uint64_t id, MessageType answer, Message* o
   return answer != MessageType::result || a->status == 0;
 }
 
-// A connection that said hello (and started the output stream when `start`).
-UniqueFd openOne(const std::filesystem::path& path, bool start) {
+enum class Kind { stuck, idle, silent };
+
+// A connection made without waiting: none when the listener's queue is full.
+UniqueFd connectNow(const std::filesystem::path& path) {
+  UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string s = path.string();
+  if (!fd || s.size() >= sizeof(addr.sun_path)) return {};
+  std::memcpy(addr.sun_path, s.c_str(), s.size() + 1);
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0) return {};
+  return fd;
+}
+
+// A connection that said hello and, for a stuck one, started the output stream.
+UniqueFd openOne(const std::filesystem::path& path, Kind kind) {
+  if (kind == Kind::silent) return connectNow(path);
+  const bool start = kind == Kind::stuck;
   UniqueFd fd = connectPacketSocket(path);
   if (!fd) return {};
   Message hello = messageOf(MessageType::hello);
@@ -94,11 +114,11 @@ UniqueFd openOne(const std::filesystem::path& path, bool start) {
 }
 
 // Holds `count` connections for `seconds` without reading, noting when the provider ends each.
-int hold(long count, double seconds, bool start) {
+int hold(long count, double seconds, Kind kind) {
   const auto path = socketPath();
   std::vector<UniqueFd> fds;
   for (long i = 0; i < count; ++i) {
-    UniqueFd fd = openOne(path, start);
+    UniqueFd fd = openOne(path, kind);
     if (fd) fds.push_back(std::move(fd));
   }
   const auto opened = Clock::now();
@@ -131,7 +151,7 @@ int hold(long count, double seconds, bool start) {
 }
 
 int tryWrite() {
-  UniqueFd fd = openOne(socketPath(), true);
+  UniqueFd fd = openOne(socketPath(), Kind::stuck);
   if (!fd) return 1;
   UniqueFd file;
   auto frame = await(fd.get(), MessageType::frame, &file);
@@ -157,14 +177,15 @@ int tryWrite() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string usage = "usage: vcam_hostile_reader --stuck N --seconds S | --idle N --seconds S | --try-write\n";
+  const std::string usage =
+      "usage: vcam_hostile_reader --stuck N --seconds S | --idle N --seconds S | --connect N --seconds S | --try-write\n";
   std::string mode;
   long count = 0;
   double seconds = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
-    if ((a == "--stuck" || a == "--idle") && hasValue) {
+    if ((a == "--stuck" || a == "--idle" || a == "--connect") && hasValue) {
       mode = a;
       count = std::strtol(argv[++i], nullptr, 10);
     } else if (a == "--seconds" && hasValue) {
@@ -181,5 +202,5 @@ int main(int argc, char** argv) {
     std::fputs(usage.c_str(), stderr);
     return 2;
   }
-  return hold(count, seconds, mode == "--stuck");
+  return hold(count, seconds, mode == "--stuck" ? Kind::stuck : mode == "--idle" ? Kind::idle : Kind::silent);
 }

@@ -27,6 +27,23 @@ constexpr uid_t kNobody = 65534;
 constexpr const char* kSetpriv = "/usr/bin/setpriv";
 constexpr const char* kPrlimit = "/usr/bin/prlimit";
 
+// CPU time (user and system) the process has used, in seconds.
+double cpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto close = all.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream rest(all.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  // Fields after the name: state (3) ... utime (14), stime (15).
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 class HostileReaders : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -70,7 +87,8 @@ class HostileReaders : public ::testing::Test {
   }
   static json finished(ChildProcess& p, std::chrono::seconds limit = 60s) {
     EXPECT_EQ(p.wait(limit), 0) << p.errors();
-    return json::parse(p.output(), nullptr, false);
+    json out = json::parse(p.output(), nullptr, false);
+    return out.is_object() ? out : json::object();
   }
   // A reader as another program would be one: --frames or --seconds.
   json read(const std::vector<std::string>& args, const std::string& name) {
@@ -125,6 +143,35 @@ TEST_F(HostileReaders, AReaderCannotMapTheFramesItGetsWritable) {
   EXPECT_FALSE(fed["writable_mapping"].get<bool>()) << "the application's buffer";
   EXPECT_EQ(fed["error"], "Permission denied");
   EXPECT_EQ(finished(*feeder).value("connected", false), true) << feeder->errors();
+}
+
+TEST_F(HostileReaders, IdleConnectionsThatSaidHelloLeavePlacesForAReaderAndTheApplication) {
+  auto ext = startExtension();
+  auto idle = run(CW_VCAM_HOSTILE_READER_PATH, {"--idle", "70", "--seconds", "8"}, "idle");
+  std::this_thread::sleep_for(1500ms);  // all of them connected and said hello
+  const json r = read({"--frames", "5"}, "reader");
+  EXPECT_EQ(r.value("frames", 0), 5) << "a reader gets in";
+  auto feeder = run(CW_VCAM_FEED_PATH, {"--seconds", "2"}, "feed");
+  EXPECT_TRUE(finished(*feeder).value("connected", false)) << "and so does the application: " << feeder->errors();
+  const json i = finished(*idle);
+  EXPECT_EQ(i["opened"], 70) << "each hello was answered";
+  EXPECT_EQ(i["cut_ms"].size(), 70u) << "idle connections are closed within a few seconds: " << i.dump();
+}
+
+TEST_F(HostileReaders, OutOfDescriptorsTheExtensionWaitsInsteadOfSpinning) {
+  // Room for a few connections beyond what the extension holds open by itself.
+  auto ext = startExtension(24);
+  auto silent = run(CW_VCAM_HOSTILE_READER_PATH, {"--connect", "40", "--seconds", "4"}, "silent");
+  std::this_thread::sleep_for(1000ms);
+  ASSERT_EQ(ext->wait(0ms), -1) << ext->errors();
+  const double before = cpuSeconds(ext->pid());
+  std::this_thread::sleep_for(1000ms);
+  const double used = cpuSeconds(ext->pid()) - before;
+  EXPECT_LT(used, 0.1) << "CPU seconds in one second with connections it cannot accept";
+  const json s = finished(*silent);
+  EXPECT_GT(s.value("opened", 0), 10) << "more connections than the extension has descriptors: " << s.dump();
+  // Once they go, the camera serves again.
+  EXPECT_EQ(read({"--frames", "5"}, "after").value("frames", 0), 5);
 }
 
 }  // namespace
