@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -47,6 +49,7 @@ double cpuSeconds(pid_t pid) {
 class HostileReaders : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (const char* was = std::getenv("XDG_RUNTIME_DIR")) runtimeDirWas = was;
     asRoot = ::geteuid() == 0;
     if (asRoot && (::access(kSetpriv, X_OK) != 0 || ::access(kPrlimit, X_OK) != 0))
       GTEST_SKIP() << "needs setpriv and prlimit to run the processes as an ordinary user";
@@ -61,6 +64,10 @@ class HostileReaders : public ::testing::Test {
     }
     ::chmod(dir.path().c_str(), 0700);
     ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (runtimeDirWas) ::setenv("XDG_RUNTIME_DIR", runtimeDirWas->c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
   }
 
   // `program` as the ordinary user with `files` descriptors at most.
@@ -98,6 +105,7 @@ class HostileReaders : public ::testing::Test {
 
   TempDir dir;
   bool asRoot = false;
+  std::optional<std::string> runtimeDirWas;
 };
 
 TEST_F(HostileReaders, StuckReadersAreCutWhileAHealthyOneKeepsThirtyFramesASecondAndTheFeederItsConnection) {
