@@ -167,6 +167,11 @@ TEST_F(HostileReaders, IdleConnectionsThatSaidHelloLeavePlacesForAReaderAndTheAp
 }
 
 TEST_F(HostileReaders, OutOfDescriptorsTheExtensionWaitsInsteadOfSpinning) {
+#if defined(__SANITIZE_ADDRESS__)
+  // UBSan checks that a vtable is readable by writing it into a pipe: with the descriptor table
+  // full it takes every virtual call for one on a bad object and ends the extension.
+  GTEST_SKIP() << "the sanitizers' own checks need free descriptors";
+#endif
   // Room for a few connections beyond what the extension holds open by itself.
   auto ext = startExtension(24);
   auto silent = run(CW_VCAM_HOSTILE_READER_PATH, {"--connect", "40", "--seconds", "4"}, "silent");
