@@ -3,7 +3,10 @@
 // queue and screens. Their tests are DISABLED_ here, so they run only there.
 #include <gtest/gtest.h>
 
+#include <QWidget>
+#include <chrono>
 #include <memory>
+#include <optional>
 
 #include "app/capture/RecordingModel.h"
 #include "app/capture/enhancement/CameraEnhancementModel.h"
@@ -22,6 +25,7 @@
 #include "platform/ui/QtScreenProvider.h"
 #include "tests/capture/detail/CaptureFakes.h"
 #include "tests/fakes/FakeFontLookup.h"
+#include "tests/fakes/ScratchFolder.h"
 #include "tests/ui/detail/X11Tools.h"
 #include "tests/ui/detail/XvfbSession.h"
 
@@ -79,8 +83,9 @@ class PanelControllersX11 : public ::testing::Test {
   ExtensionManager extensions{{main, probe, requests, nullptr}};
   CameraEnhancementModel enhancement{*prefs};
   std::unique_ptr<TeleprompterModel> model = std::make_unique<TeleprompterModel>(*prefs, screens, fonts, main);
+  ScratchFolder scratch{"cw-rec-panels"};  // where recordings would be written first
   std::unique_ptr<RecordingModel> recording = std::make_unique<RecordingModel>(RecordingModel::Services{
-      *prefs, main, processing, wall, devices, access, session, recorder, folder, "/tmp/cw-rec", nullptr});
+      *prefs, main, processing, wall, devices, access, session, recorder, folder, scratch.path() / "recordings", nullptr});
 };
 
 TEST_F(PanelControllersX11, DISABLED_TheNotchPanelIsOverrideRedirectCentredAtTheTopEdge) {
@@ -89,6 +94,24 @@ TEST_F(PanelControllersX11, DISABLED_TheNotchPanelIsOverrideRedirectCentredAtThe
   const std::string info = mapped(notch.panel());
   EXPECT_NE(info.find("Override Redirect State: yes"), std::string::npos) << info;
   expectFrame(info, 440, 0, 400, 120);  // (1280 - 400) / 2
+}
+
+TEST_F(PanelControllersX11, DISABLED_TheNotchPanelsSeeThroughCornersAreNotTheWindows) {
+  // Without a compositor a see-through pixel that is still the window's draws black: the
+  // window's X shape is its outline, whose flares meet the top edge a few pixels in.
+  NotchPanelController notch(services(), std::make_unique<PanelWindow>(PanelWindow::Kind::overlay, main));
+  notch.show();
+  mapped(notch.panel());
+  const std::string extents =
+      lineWith(runTool("xwininfo", {"-shape", "-id", windowIdOf(notch.panel())}).out, "Window shape extents:");
+  EXPECT_NE(extents.find("x120+"), std::string::npos) << extents;
+  EXPECT_EQ(extents.find("400x120+0+0"), std::string::npos) << extents;
+  // Renewed at a new size.
+  model->setNotchPanelWidth(500);
+  ASSERT_TRUE(spinUntil([&] { return notch.panel().width() == 500; }));
+  const std::string wider =
+      lineWith(runTool("xwininfo", {"-shape", "-id", windowIdOf(notch.panel())}).out, "Window shape extents:");
+  EXPECT_NE(wider.find("492x120+4+0"), std::string::npos) << wider;
 }
 
 TEST_F(PanelControllersX11, DISABLED_TheFloatingPanelsStayAboveAtTheirPlaces) {
