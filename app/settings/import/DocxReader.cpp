@@ -247,6 +247,8 @@ DocxElement classifyElement(std::string_view local) {
       if (local == "drawing") return DocxElement::drop;
       return DocxElement::other;
     case 8: return local == "moveFrom" || local == "Fallback" ? DocxElement::drop : DocxElement::other;
+    // The paragraph's properties before a tracked change: its old list is no longer there.
+    case 9: return local == "pPrChange" ? DocxElement::drop : DocxElement::other;
     case 13: return local == "noBreakHyphen" ? DocxElement::noBreakHyphen : DocxElement::other;
     case 16: return local == "endnoteReference" ? DocxElement::drop : DocxElement::other;
     case 17: return local == "footnoteReference" ? DocxElement::drop : DocxElement::other;
@@ -264,6 +266,8 @@ class DocumentHandler final : public XmlHandler {
   void start(std::string_view local, const char** a) override {
     const DocxElement element = classifyElement(local);
     if (element == DocxElement::drop) {
+      // In the paragraph's properties a deletion marks its paragraph mark: it joins the next.
+      if (drop_ == 0 && pPrDepth_ > 0 && (local == "del" || local == "moveFrom")) markDeleted_ = true;
       ++drop_;
       return;
     }
@@ -273,6 +277,7 @@ class DocumentHandler final : public XmlHandler {
       numId_.reset();
       ilvl_.reset();
       pStyle_.clear();
+      markDeleted_ = false;
     } else if (element == DocxElement::pPr) {
       ++pPrDepth_;
     } else if (pPrDepth_ > 0) {
@@ -327,7 +332,7 @@ class DocumentHandler final : public XmlHandler {
       return;
     }
     switch (element) {
-      case DocxElement::p: pendingParagraphEnd_ = true; break;
+      case DocxElement::p: pendingParagraphEnd_ = !markDeleted_; break;
       case DocxElement::pPr:
         if (pPrDepth_ > 0 && --pPrDepth_ == 0) listMarker();
         break;
@@ -366,6 +371,7 @@ class DocumentHandler final : public XmlHandler {
   }
 
   void listMarker() {
+    if (markDeleted_) return;  // the paragraph is gone from the final document
     std::optional<int> numId = numId_;
     std::optional<int> ilvl = ilvl_;
     // The paragraph's style, and the styles it is based on, may carry the numbering.
@@ -430,6 +436,7 @@ class DocumentHandler final : public XmlHandler {
   std::optional<int> numId_;
   std::optional<int> ilvl_;
   std::string pStyle_;
+  bool markDeleted_ = false;
 };
 
 }  // namespace
