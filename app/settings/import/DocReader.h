@@ -5,7 +5,8 @@
 //
 // A paragraph mark gives "\n", a line break U+2028, a tab "\t", a page, section or column
 // break "\n"; a table cell ends with "\t" and a row with "\n"; field codes are dropped and
-// their results kept; pictures and other anchors are dropped. An encrypted or obfuscated
+// their results kept; tracked deletions (a deleted paragraph mark joins its paragraph to the
+// next), pictures and other anchors are dropped. An encrypted or obfuscated
 // document, and a Word 95 or older one, is refused.
 //
 //   ImportResult r = readDoc(bytes);

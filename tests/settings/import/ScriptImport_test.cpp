@@ -53,6 +53,18 @@ TEST(ScriptImport, TheExtensionAndTheContentsDecide) {
   }
 }
 
+// One document with tracked changes, as Word writes it in each format: every reader gives the
+// final document's text.
+TEST(ScriptImport, TrackedDeletionsAreLeftOutInEveryFormat) {
+  for (const char* name : {"revisions.rtf", "revisions.doc", "revisions.docx"}) {
+    const ImportResult r = importScriptFile(importFixture(name));
+    ASSERT_TRUE(r) << name << ": " << r.error;
+    EXPECT_EQ(*r.text, readBytes(importFixture(std::string(name) + ".txt"))) << name;
+    EXPECT_EQ(r.text->find("cut words"), std::string::npos) << name;
+    EXPECT_EQ(r.text->find("deleted paragraph"), std::string::npos) << name;
+  }
+}
+
 TEST(ScriptImport, PlainTextIsUtf8ElseLatin1ExactlyAsRead) {
   struct Case {
     const char* name;
