@@ -1,9 +1,11 @@
 #include "app/settings/import/ScriptImport.h"
 
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 
 #include "app/settings/import/DocReader.h"
+#include "app/settings/import/HtmlReader.h"
 #include "app/settings/import/TextDecoding.h"
 #include "platform/foundation/Unicode.h"
 
@@ -38,6 +40,14 @@ ImportResult importScriptBytes(std::string_view bytes, std::string_view extensio
     if (looksLikeCompoundFile(bytes)) return readDoc(bytes);
     if (looksLikeZip(bytes)) return readDocx(bytes, limits.docx);
     if (looksLikeRtf(bytes)) return readRtf(bytes, limits.rtf);
+    // Web pages and other markup saved under a Word name: never their markup as a script.
+    if (looksLikeHtml(bytes)) return readHtml(bytes);
+    const std::string head = lowered(bytes.substr(0, 64));
+    if (head.starts_with("mime-version:"))
+      return ImportResult::failure("the document is a web archive (MHTML), not a Word document");
+    std::string_view start = bytes.substr(bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0);
+    start.remove_prefix(std::min(start.size(), start.find_first_not_of(" \t\r\n")));
+    if (start.starts_with("<?xml")) return ImportResult::failure("the document is an XML file, not a Word document");
   }
   return ImportResult::success(decodePlainText(bytes));
 }

@@ -1,7 +1,8 @@
 // ScriptImport: the text of a script file the user chose, read the way the script tab reads
 // it. By the file name's extension, in any case: "rtf" is read as RTF; "doc" and "docx" as
 // whatever the contents are (a compound file as Word 97-2003, a ZIP package as Office Open
-// XML, RTF as RTF, anything else as text); every other file as text, UTF-8 (a byte-order mark
+// XML, RTF as RTF, a web page as the text a browser shows, a web archive or another XML file
+// refused, anything else as text); every other file as text, UTF-8 (a byte-order mark
 // dropped) or else ISO Latin 1. The text is returned exactly as read: not trimmed, not
 // normalised.
 //
