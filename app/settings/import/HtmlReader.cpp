@@ -2,9 +2,9 @@
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
-#include <libxml/parserInternals.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -67,6 +67,19 @@ const char* attribute(const xmlChar** attrs, std::string_view name) {
   return nullptr;
 }
 
+// The charset a page declares in its first 4 KiB ("charset=..."), lower-cased; empty when none.
+std::string declaredCharset(std::string_view bytes) {
+  const std::string head = lowered(bytes.substr(0, 4096));
+  const std::size_t at = head.find("charset=");
+  if (at == std::string::npos) return {};
+  std::size_t i = at + 8;
+  while (i < head.size() && (head[i] == '"' || head[i] == '\'' || head[i] == ' ')) ++i;
+  std::size_t end = i;
+  while (end < head.size() && (std::isalnum(static_cast<unsigned char>(head[end])) || head[end] == '-' || head[end] == '_'))
+    ++end;
+  return head.substr(i, end - i);
+}
+
 // A style declaring a symbol font: its letters are private-use letters, not Latin ones.
 bool declaresSymbolFont(std::string_view style) {
   const std::string s = lowered(style);
@@ -94,9 +107,36 @@ struct Frame {
   int next = 1;
 };
 
+void ignoreGenericError(void*, const char*, ...) {}
+
+// libxml2 reports what it cannot convert on stderr, on this thread; a page's faults are not
+// the application's: they are quiet while it reads.
+class QuietErrors {
+ public:
+  QuietErrors()
+      : generic_(xmlGenericError), genericContext_(xmlGenericErrorContext), structured_(xmlStructuredError),
+        structuredContext_(xmlStructuredErrorContext) {
+    xmlSetGenericErrorFunc(nullptr, ignoreGenericError);
+    xmlSetStructuredErrorFunc(nullptr, [](void*, xmlErrorPtr) {});
+  }
+  ~QuietErrors() {
+    xmlSetGenericErrorFunc(genericContext_, generic_);
+    xmlSetStructuredErrorFunc(structuredContext_, structured_);
+  }
+  QuietErrors(const QuietErrors&) = delete;
+  QuietErrors& operator=(const QuietErrors&) = delete;
+
+ private:
+  xmlGenericErrorFunc generic_;
+  void* genericContext_;
+  xmlStructuredErrorFunc structured_;
+  void* structuredContext_;
+};
+
 class Reader {
  public:
   ImportResult run(std::string_view bytes) {
+    const QuietErrors quiet;
     htmlSAXHandler sax;
     std::memset(&sax, 0, sizeof sax);
     sax.startElement = [](void* self, const xmlChar* name, const xmlChar** attrs) {
@@ -113,18 +153,24 @@ class Reader {
     const bool bom = bytes.starts_with("\xEF\xBB\xBF");
     if (bom) bytes.remove_prefix(3);
     const bool utf8 = bom || isValidUtf8(bytes);
-    const bool declares = lowered(bytes.substr(0, 4096)).find("charset") != std::string::npos;
+    const std::string charset = declaredCharset(bytes);
     const std::string cleaned = withoutConditionalMarks(bytes);
     using Context = std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)>;
+    // Read as Latin 1, which never fails, and its C1 range mapped as Windows-1252 maps it (the
+    // converter would stop at its unassigned bytes, and the rest of the page with it).
+    windows1252_ = !utf8 && (charset.empty() || charset == "windows-1252" || charset == "cp1252" ||
+                             charset == "iso-8859-1" || charset == "latin1" || charset == "us-ascii");
     Context ctxt(htmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr,
-                                          utf8 ? XML_CHAR_ENCODING_UTF8 : XML_CHAR_ENCODING_NONE),
+                                          utf8           ? XML_CHAR_ENCODING_UTF8
+                                          : windows1252_ ? XML_CHAR_ENCODING_8859_1
+                                                         : XML_CHAR_ENCODING_NONE),
                  [](htmlParserCtxtPtr c) {
                    if (c->myDoc) xmlFreeDoc(c->myDoc);
                    htmlFreeParserCtxt(c);
                  });
     if (!ctxt) return ImportResult::failure("cannot read the web page");
-    htmlCtxtUseOptions(ctxt.get(), HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NODEFDTD);
-    if (!utf8 && !declares) switchTo1252(ctxt.get());
+    htmlCtxtUseOptions(ctxt.get(), HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NODEFDTD |
+                                       (utf8 || windows1252_ ? HTML_PARSE_IGNORE_ENC : 0));
     ctxt_ = ctxt.get();
     for (std::size_t at = 0; at < cleaned.size() && !tooDeep_; at += kChunkBytes) {
       const std::size_t n = std::min(kChunkBytes, cleaned.size() - at);
@@ -137,10 +183,6 @@ class Reader {
   }
 
  private:
-  static void switchTo1252(htmlParserCtxtPtr ctxt) {
-    if (xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler("WINDOWS-1252")) xmlSwitchToEncoding(ctxt, handler);
-  }
-
   // Word's "downlevel-revealed" conditional marks (<![if !supportLists]>, <![endif]>) are no
   // markup to this parser, and browsers ignore them: they go before parsing.
   static std::string withoutConditionalMarks(std::string_view in) {
@@ -175,6 +217,7 @@ class Reader {
   [[nodiscard]] bool inMarker() const { return markerDepth_ > 0; }
 
   void breakLine() {
+    if (afterMarker_) return;  // a list item's paragraph begins on its marker's line
     if (lineHasText_) pendingBreak_ = true;
     lineHasText_ = false;
     pendingSpace_ = false;
@@ -184,11 +227,12 @@ class Reader {
     if (s.empty()) return;
     if (pendingBreak_) out_ += '\n';
     pendingBreak_ = false;
-    if (pendingSpace_ && lineHasText_ && !afterLineBreak_) out_ += ' ';
+    if (pendingSpace_ && lineHasText_ && !afterLineBreak_ && !afterMarker_) out_ += ' ';
     pendingSpace_ = false;
     afterLineBreak_ = false;
     out_.append(s);
     lineHasText_ = true;
+    afterMarker_ = false;
   }
 
   void start(std::string_view name, const xmlChar** attrs) {
@@ -239,8 +283,10 @@ class Reader {
         afterLineBreak_ = true;
         break;
       case Kind::listItem: {
+        afterMarker_ = false;
         breakLine();
         emit(listMarker());
+        afterMarker_ = true;
         break;
       }
       default: break;
@@ -337,6 +383,19 @@ class Reader {
 
   void text(std::string_view s) {
     if (hidden() || stack_.empty()) return;
+    std::string mapped;
+    if (windows1252_ && s.find('\xC2') != std::string_view::npos) {
+      for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto next = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
+        if (s[i] == '\xC2' && next >= 0x80 && next <= 0x9F) {
+          appendUtf8(mapped, cp1252ToUnicode(next));
+          ++i;
+        } else {
+          mapped.push_back(s[i]);
+        }
+      }
+      s = mapped;
+    }
     if (inMarker()) {
       // Which letters were in a symbol font, kept one flag per letter.
       const bool symbol = stack_.back().symbolFont;
@@ -384,7 +443,9 @@ class Reader {
   bool lineHasText_ = false;
   bool pendingBreak_ = false;
   bool pendingSpace_ = false;
-  bool afterLineBreak_ = false;  // spaces that follow a <br> begin its line: none is shown
+  bool afterLineBreak_ = false;
+  bool afterMarker_ = false;     // a list marker is the line's only text so far
+  bool windows1252_ = false;     // read as Latin 1, its C1 letters still to map  // spaces that follow a <br> begin its line: none is shown
   std::string out_;
 };
 

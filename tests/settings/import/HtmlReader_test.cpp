@@ -32,6 +32,10 @@ TEST(HtmlReader, TheTextABrowserShows) {
        "<html><body><ul><li>dot</li></ul><ol start=\"3\"><li>three<ol type=\"i\"><li>roman</li><li>again</li></ol>"
        "</li><li>four</li></ol></body></html>",
        "\u2022\tdot\n3.\tthree\ni.\troman\nii.\tagain\n4.\tfour\n"},
+      {"paragraphs in list items, as LibreOffice exports them",
+       "<html><body><ol><li><p>one</p></li><li><p>two</p><p>more</p></li></ol><ul><li>\n<p>dot</p></li></ul>"
+       "</body></html>",
+       "1.\tone\n2.\ttwo\nmore\n\u2022\tdot\n"},
       {"a table's cells and rows, paragraphs in cells",
        "<html><body><table><tr><td><p>A1</p></td><td>B1</td></tr><tr><td>A2</td><td></td></tr></table>"
        "<p>after</p></body></html>",
@@ -45,12 +49,15 @@ TEST(HtmlReader, TheTextABrowserShows) {
        "<p style='mso-list:l1 level1 lfo2'><![if !supportLists]><span style='mso-list:Ignore'>2.<span>&nbsp; "
        "</span></span><![endif]>Numbered</p></body></html>",
        "\u25AA\tSquare\n2.\tNumbered\n"},
-      {"Windows-1252 as declared",
+      {"Windows-1252 as declared, its unassigned bytes too",
        "<html><head><meta http-equiv=Content-Type content=\"text/html; charset=windows-1252\"></head>"
-       "<body><p>\x93quoted\x94 caf\xE9</p></body></html>",
-       "\u201Cquoted\u201D café\n"},
-      {"undeclared bytes that are not UTF-8 read as Windows-1252",
-       "<html><body><p>\x93quoted\x94 caf\xE9</p></body></html>", "\u201Cquoted\u201D café\n"},
+       "<body><p>\x93quoted\x94 caf\xE9 \x81</p><p>the rest</p></body></html>",
+       "\u201Cquoted\u201D café \u0081\nthe rest\n"},
+      {"another declared charset", "<html><head><meta charset=\"koi8-r\"></head><body>\xF0\xD2\xC9\xD7\xC5\xD4</body></html>",
+       "Привет\n"},
+      {"undeclared bytes that are not UTF-8 read as Windows-1252, its unassigned ones too",
+       "<html><body><p>\x93quoted\x94 caf\xE9 \x9D\x81 end</p></body></html>",
+       "\u201Cquoted\u201D café \u009D\u0081 end\n"},
       {"unclosed elements", "<html><body><p>one<p>two<ul><li>a<li>b</ul>", "one\ntwo\n\u2022\ta\n\u2022\tb\n"},
       {"a page without a body", "<html>bare text", "bare text\n"},
   };
