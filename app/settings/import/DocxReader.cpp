@@ -210,7 +210,7 @@ class StylesHandler final : public XmlHandler {
 
 // The main part's elements the text depends on. Callbacks come for every element of a large
 // document, so a name is classified once, by its length first.
-enum class DocxElement { other, drop, p, pPr, numId, ilvl, pStyle, r, t, fldChar, tab, br, cr, noBreakHyphen, sym, tc, tr, body };
+enum class DocxElement { other, drop, p, pPr, numId, ilvl, pStyle, r, t, fldChar, tab, br, cr, noBreakHyphen, sym, tc, tr, trPr, body };
 
 DocxElement classifyElement(std::string_view local) {
   switch (local.size()) {
@@ -236,6 +236,7 @@ DocxElement classifyElement(std::string_view local) {
       if (local == "ilvl") return DocxElement::ilvl;
       if (local == "body") return DocxElement::body;
       if (local == "pict") return DocxElement::drop;
+      if (local == "trPr") return DocxElement::trPr;
       return DocxElement::other;
     case 5: return local == "numId" ? DocxElement::numId : DocxElement::other;
     case 6:
@@ -268,10 +269,14 @@ class DocumentHandler final : public XmlHandler {
     if (element == DocxElement::drop) {
       // In the paragraph's properties a deletion marks its paragraph mark: it joins the next.
       if (drop_ == 0 && pPrDepth_ > 0 && (local == "del" || local == "moveFrom")) markDeleted_ = true;
+      // In a row's properties it marks the row deleted: its cells end with no tab, it with no line.
+      if (drop_ == 0 && inRowProperties_ && local == "del") rowDeleted_ = true;
       ++drop_;
       return;
     }
     if (drop_ > 0) return;
+    if (element == DocxElement::tr) rowDeleted_ = false;
+    if (element == DocxElement::trPr) inRowProperties_ = true;
     if (element == DocxElement::p) {
       flushParagraphEnd();
       numId_.reset();
@@ -342,12 +347,14 @@ class DocumentHandler final : public XmlHandler {
       case DocxElement::t: inText_ = false; break;
       case DocxElement::tc:
         pendingParagraphEnd_ = false;
-        out += '\t';
+        if (!rowDeleted_) out += '\t';
         break;
       case DocxElement::tr:
         pendingParagraphEnd_ = false;
-        out += '\n';
+        if (!rowDeleted_) out += '\n';
+        rowDeleted_ = false;
         break;
+      case DocxElement::trPr: inRowProperties_ = false; break;
       case DocxElement::body: flushParagraphEnd(); break;
       default: break;
     }
@@ -437,6 +444,8 @@ class DocumentHandler final : public XmlHandler {
   std::optional<int> ilvl_;
   std::string pStyle_;
   bool markDeleted_ = false;
+  bool inRowProperties_ = false;
+  bool rowDeleted_ = false;
 };
 
 }  // namespace

@@ -155,6 +155,12 @@ TEST(DocxReader, TrackedChangesGiveTheFinalDocument) {
        p(deletedMark, r("joined ")) + p("", r("to the next")), "joined to the next\n"},
       {"a deleted paragraph is gone, its marker and count too",
        p(numPr, r("one")) + p(numPr + deletedMark, del("gone")) + p(numPr, r("two")), "1.\tone\n2.\ttwo\n"},
+      {"a deleted table row",
+       "<w:tbl><w:tr><w:tc><w:p>" + r("A1") + "</w:p></w:tc><w:tc><w:p>" + r("B1") + "</w:p></w:tc></w:tr>"
+       "<w:tr><w:trPr><w:del w:id=\"6\" w:author=\"Ed\"/></w:trPr><w:tc><w:p><w:pPr>" + deletedMark + "</w:pPr>" +
+           del("A2") + "</w:p></w:tc><w:tc><w:p><w:pPr>" + deletedMark + "</w:pPr>" + del("B2") +
+           "</w:p></w:tc></w:tr></w:tbl>" + p("", r("after")),
+       "A1\tB1\t\nafter\n"},
       {"a paragraph mark moved away",
        p("<w:rPr><w:moveFrom w:id=\"5\" w:author=\"Ed\"/></w:rPr>",
          "<w:moveFrom><w:r><w:t>moved</w:t></w:r></w:moveFrom>") +
