@@ -473,7 +473,13 @@ bool looksLikeHtml(std::string_view bytes) {
     s = html::skipSpaceAndComments(s.substr(close + 2));
   }
   if (html::startsWithNoCase(s, "<!doctype html")) return true;
-  return html::startsWithNoCase(s, "<html") && (s.size() == 5 || std::string_view(" \t\r\n>").find(s[5]) != std::string_view::npos);
+  // Exporters also write fragments: a page that begins with its head or body, or a block.
+  for (std::string_view tag : {"html", "head", "body", "meta", "title", "style", "div", "table", "p", "h1", "h2", "h3"}) {
+    if (s.size() <= tag.size() + 1 || s[0] != '<' || !html::startsWithNoCase(s.substr(1), tag)) continue;
+    const char after = s[tag.size() + 1];
+    if (after == ' ' || after == '\t' || after == '\r' || after == '\n' || after == '>' || after == '/') return true;
+  }
+  return false;
 }
 
 ImportResult readHtml(std::string_view bytes) { return html::Reader().run(bytes); }

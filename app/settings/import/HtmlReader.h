@@ -23,8 +23,9 @@ namespace cw {
 
 [[nodiscard]] ImportResult readHtml(std::string_view bytes);
 
-// True when the bytes, after a byte-order mark, white space and comments, begin with an HTML
-// document type, an <html> element, or an XML declaration followed by one of these.
+// True when the bytes, after a byte-order mark, white space, comments and an XML declaration,
+// begin with an HTML document type or an element that begins pages and page fragments
+// (<html>, <head>, <body>, <meta>, <title>, <style>, <div>, <table>, <p>, <h1> to <h3>).
 [[nodiscard]] bool looksLikeHtml(std::string_view bytes);
 
 }  // namespace cw
