@@ -117,6 +117,10 @@ TEST(RtfReader, SectionsNestedTablesSymbolBulletsAndRevisions) {
        "Kept added end.\n"},
       {"a deleted paragraph, its mark too",
        "{\\rtf1\\pard one\\par\\pard{\\deleted gone\\par}\\pard two\\par}", "one\ntwo\n"},
+      {"a deleted table row, its cell and row marks too",
+       "{\\rtf1\\trowd\\cellx100\\cellx200\\pard\\intbl A1\\cell B1\\cell\\row\\trowd\\cellx100\\cellx200"
+       "\\pard\\intbl{\\deleted A2\\cell B2\\cell}{\\deleted\\row}\\pard after\\par}",
+       "A1\tB1\t\nafter\n"},
       {"deletion ends with \\deleted0 and \\plain",
        "{\\rtf1 a\\deleted b\\deleted0 c\\deleted d\\plain e}", "ace"},
   };
