@@ -396,7 +396,10 @@ class DocumentHandler final : public XmlHandler {
     const ListLevel& lvl = levels[level];
     std::string marker;
     if (lvl.format == "bullet") {
-      appendToMarker(marker, mapBulletText(lvl.text.substr(0, std::min(lvl.text.size(), kMaxListMarkerBytes))));
+      // Only the head of a long bullet text can be shown; cut it at a letter's start.
+      std::size_t n = std::min(lvl.text.size(), kMaxListMarkerBytes);
+      while (n > 0 && n < lvl.text.size() && (static_cast<unsigned char>(lvl.text[n]) & 0xC0) == 0x80) --n;
+      appendToMarker(marker, mapBulletText(std::string_view(lvl.text).substr(0, n)));
     } else {
       const std::string& pattern = lvl.hasText ? lvl.text : "%" + std::to_string(level + 1) + ".";
       for (std::size_t i = 0; i < pattern.size() && marker.size() < kMaxListMarkerBytes; ++i) {

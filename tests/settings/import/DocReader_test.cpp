@@ -93,6 +93,14 @@ TEST(DocReader, NothingIsSizedFromALengthTheFileCannotHold) {
   }
 }
 
+TEST(DocReader, ALetterCounterNearTheIntLimitGivesShortMarkers) {
+  // 40 paragraphs of a lowerLetter list starting at 2147483600: letters would take 82 MB each.
+  const ImportResult r = readDoc(readBytes(importFixture("hostile/letter-counter.doc")));
+  ASSERT_TRUE(r) << r.error;
+  EXPECT_EQ(r.text->substr(0, 34), "2147483600.\tItem\n2147483601.\tItem\n");
+  EXPECT_EQ(r.text->substr(r.text->size() - 17), "2147483639.\tItem\n");
+}
+
 TEST(DocReader, FieldsAndPiecesAreReadInLinearTimeWithinTheTextBudget) {
   // 500,000 fields left open with their results begun, then the results' 500,000 letters.
   const ImportResult fields = readDoc(readBytes(importFixture("hostile/field-marks.doc")));
