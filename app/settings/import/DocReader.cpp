@@ -204,13 +204,21 @@ class DeletedText {
     std::sort(ranges_.begin(), ranges_.end());
   }
 
-  [[nodiscard]] bool contains(std::uint32_t fc) const {
+  // Text is read in order, so the range of the last answer is tried first.
+  [[nodiscard]] bool contains(std::uint32_t fc) {
+    if (ranges_.empty()) return false;
+    if (last_ < ranges_.size() && fc >= ranges_[last_].first &&
+        (last_ + 1 == ranges_.size() || fc < ranges_[last_ + 1].first))
+      return fc < ranges_[last_].second;
     auto it = std::upper_bound(ranges_.begin(), ranges_.end(), std::pair{fc, UINT32_MAX});
-    return it != ranges_.begin() && fc < std::prev(it)->second;
+    if (it == ranges_.begin()) return false;
+    last_ = static_cast<std::size_t>(std::prev(it) - ranges_.begin());
+    return fc < ranges_[last_].second;
   }
 
  private:
   std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges_;  // [start, end), sorted by start
+  std::size_t last_ = 0;
 };
 
 // One level of a list definition: how its marker is written.
@@ -475,8 +483,9 @@ ImportResult readDoc(std::string_view bytes, std::size_t maxTextBytes) {
     lists = readLists(table, u32(doc, lst), u32(doc, lst + 4), u32(doc, lfo), u32(doc, lfo + 4));
   }
   const std::size_t bteChpxAt = pairsAt + kBteChpxIndex * 8;
-  const DeletedText deleted(doc, table, u32(doc, bteChpxAt), u32(doc, bteChpxAt + 4));
+  DeletedText deleted(doc, table, u32(doc, bteChpxAt), u32(doc, bteChpxAt + 4));
   TextBuilder text(paragraphs, lists);
+  std::uint64_t skipped = 0;
   std::uint64_t remaining = static_cast<std::uint32_t>(ccpText);
   for (const Piece& p : pieces) {
     if (remaining == 0) break;
@@ -485,9 +494,13 @@ ImportResult readDoc(std::string_view bytes, std::size_t maxTextBytes) {
     if (p.fc + count * unit > doc.size()) return ImportResult::failure("a piece of the document lies outside it");
     for (std::uint64_t k = 0; k < count; ++k) {
       // Pieces may repeat the same bytes any number of times.
-      if (text.out.size() > maxTextBytes) return ImportResult::textTooLong(maxTextBytes);
+      // Deleted text counts too, or repeated pieces of deleted bytes would never end.
+      if (text.out.size() + skipped > maxTextBytes) return ImportResult::textTooLong(maxTextBytes);
       const std::uint32_t fc = static_cast<std::uint32_t>(p.fc + k * unit);
-      if (deleted.contains(fc)) continue;  // the final document has no such text
+      if (deleted.contains(fc)) {  // the final document has no such text
+        ++skipped;
+        continue;
+      }
       if (p.compressed) {
         text.character(cp1252ToUnicode(static_cast<std::uint8_t>(doc[fc])), fc);
       } else {
