@@ -101,7 +101,9 @@ TEST(LinuxCameraExtensionProbe, AToolNamedAloneIsLookedForOnThePathNeverInTheCur
     const StatusToolRun run = probe.runStatusTool();
     EXPECT_EQ(run.started, c.started) << run.error;
     EXPECT_EQ(run.output, c.output);
-    if (!c.started) EXPECT_NE(run.error.find("not found"), std::string::npos) << run.error;
+    if (!c.started) {
+      EXPECT_NE(run.error.find("not found"), std::string::npos) << run.error;
+    }
     EXPECT_FALSE(std::filesystem::exists(planted)) << "the current folder's program ran";
   }
   ::setenv("PATH", saved.c_str(), 1);
