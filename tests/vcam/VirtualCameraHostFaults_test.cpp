@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cstring>
 
 #include <chrono>
 #include <filesystem>
@@ -64,12 +68,16 @@ struct Stopped {
   pid_t pid;
 };
 
-// The connections a stopped listener's kernel takes before it refuses more.
+// The connections a stopped listener's kernel takes before it refuses more (plain
+// non-blocking connects, so the filling never depends on the code under test).
 std::vector<UniqueFd> fillBacklog(const std::filesystem::path& socket) {
   std::vector<UniqueFd> held;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, socket.c_str(), sizeof(addr.sun_path) - 1);
   for (int i = 0; i < 256; ++i) {
-    UniqueFd fd = vcam::connectPacketSocket(socket, 0ms);
-    if (!fd) break;
+    UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0) break;
     held.push_back(std::move(fd));
   }
   return held;
@@ -96,6 +104,7 @@ TEST_F(VirtualCameraHostFaults, AStoppedExtensionCostsEachCallerItsBoundAndTheLi
   std::future<std::pair<bool, double>> listed;
   Stopped stopped(ext->pid());
   const auto held = fillBacklog(socket());
+  ASSERT_GT(held.size(), 0u);
   ASSERT_LT(held.size(), 256u) << "the stopped listener's backlog fills";
 
   opened = std::async(std::launch::async, [&] {
