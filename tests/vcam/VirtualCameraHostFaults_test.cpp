@@ -95,9 +95,14 @@ TEST_F(VirtualCameraHostFaults, AStoppedExtensionCostsEachCallerItsBoundAndTheLi
   std::vector<std::string> names;
   while ((names = cameras.deviceNames()) != camera && Clock::now() < giveUp) std::this_thread::sleep_for(20ms);
   ASSERT_EQ(names, camera) << ext->errors();
-  // Answered while it runs, so the listing has something to keep.
-  std::this_thread::sleep_for(100ms);
-  ASSERT_EQ(cameras.deviceNames(), camera);
+  // Answered twice in a row while it runs, so the listing has something to keep.
+  const auto steady = Clock::now() + 5s;
+  bool twice = false;
+  while (!twice && Clock::now() < steady) {
+    std::this_thread::sleep_for(50ms);
+    twice = cameras.deviceNames() == camera && cameras.deviceNames() == camera;
+  }
+  ASSERT_TRUE(twice);
 
   // Futures go after the stop, so the extension is resumed before they are waited for.
   std::future<std::pair<int, double>> opened;
