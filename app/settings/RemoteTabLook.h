@@ -24,9 +24,9 @@ inline constexpr const char* kRemoteFirewallSteps =
     "Allow incoming TCP connections on port 9847 in your firewall settings (ufw, firewalld or your desktop's), "
     "or temporarily disable the firewall.";
 inline constexpr const char* kPairSectionTitle = "Pair a Phone";
-inline constexpr const char* kPairIntro = "Scan with your phone's camera, or open the URL in its browser.";
+inline constexpr const char* kPairIntro = "Scan with your phone's camera, or open the URL in Safari.";
 inline constexpr const char* kPairStep1 = "1. Connect your phone to the same Wi-Fi as this computer.";
-inline constexpr const char* kPairStep2 = "2. Scan the QR code or open the URL in the phone's browser.";
+inline constexpr const char* kPairStep2 = "2. Scan the QR code or open the URL in Safari.";
 inline constexpr const char* kPairStep3 = "3. The remote loads instantly \u2014 no app needed.";
 inline constexpr const char* kCopyURLTitle = "Copy URL";
 

@@ -50,15 +50,50 @@ TEST(SupportEmailCopy, APressAfterTheResetShowsItAgainForTwoSeconds) {
   EXPECT_FALSE(copy.emailCopied()());
 }
 
+// The main queue, counting the work it runs that was not cancelled.
+class CountingScheduler final : public Scheduler {
+ public:
+  explicit CountingScheduler(VirtualScheduler& inner) : inner_(inner) {}
+  void post(std::function<void()> work) override {
+    inner_.post([this, work = std::move(work)] {
+      ++ran;
+      work();
+    });
+  }
+  void schedule(std::shared_ptr<WorkItem> item, Duration delay) override {
+    inner_.postAfter(delay, [this, item] {
+      if (item->isCancelled()) return;
+      ++ran;
+      item->perform();
+    });
+  }
+  [[nodiscard]] MonoTime now() const override { return inner_.now(); }
+  int ran = 0;
+
+ private:
+  VirtualScheduler& inner_;
+};
+
 TEST(SupportEmailCopy, AResetDueAfterTheButtonIsGoneNeverRuns) {
-  VirtualScheduler main;
+  VirtualScheduler virtualTime;
+  CountingScheduler main(virtualTime);
   FakeClipboard clipboard;
   {
     SupportEmailCopy copy(onClipboard(clipboard), main, "a@b.c");
     copy.copy();
+    copy.copy();
+    ASSERT_EQ(virtualTime.pendingCount(), 2u);
   }
-  main.advance(secs(3));  // would touch the destroyed object
-  SUCCEED();
+  virtualTime.advance(secs(3));
+  EXPECT_EQ(virtualTime.pendingCount(), 0u) << "the resets' time has come";
+  EXPECT_EQ(main.ran, 0) << "a reset ran after its button was gone";
+
+  // The same presses with the button alive: the count sees its reset.
+  SupportEmailCopy copy(onClipboard(clipboard), main, "a@b.c");
+  copy.copy();
+  virtualTime.advance(secs(3));
+  EXPECT_EQ(main.ran, 1);
+  EXPECT_FALSE(copy.emailCopied()());
 }
 
 }  // namespace

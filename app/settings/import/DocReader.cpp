@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <vector>
@@ -25,6 +26,7 @@ constexpr std::uint16_t kFlagWhichTable = 0x0200;
 constexpr std::uint16_t kFlagEncrypted = 0x0100;
 constexpr std::uint16_t kFlagObfuscated = 0x8000;
 constexpr std::size_t kClxIndex = 33;        // fcClx in the FIB's offset table
+constexpr std::size_t kBteChpxIndex = 12;    // fcPlcfBteChpx
 constexpr std::size_t kBtePapxIndex = 13;    // fcPlcfBtePapx
 constexpr std::size_t kPlfLstIndex = 73;     // fcPlfLst: the list definitions
 constexpr std::size_t kPlfLfoIndex = 74;     // fcPlfLfo: the list instances paragraphs name
@@ -35,6 +37,7 @@ constexpr std::uint16_t kSprmTDefTable = 0xD608;
 constexpr std::uint16_t kSprmPChgTabs = 0xC615;
 constexpr std::uint16_t kSprmPIlfo = 0x460B;
 constexpr std::uint16_t kSprmPIlvl = 0x260A;
+constexpr std::uint16_t kSprmCFRMarkDel = 0x0800;
 constexpr int kDocListLevels = 9;
 constexpr std::size_t kLstfBytes = 28;
 constexpr std::size_t kLvlfBytes = 28;
@@ -74,6 +77,35 @@ struct ParagraphTable {
   }
 };
 
+// The size of the operand of the property at `i`, just after its sprm; none when it cannot be
+// sized.
+std::optional<std::size_t> operandSize(std::uint16_t sprm, std::string_view grpprl, std::size_t i) {
+  std::size_t operand = 0;
+  switch (sprm >> 13) {
+    case 0:
+    case 1: operand = 1; break;
+    case 2:
+    case 4:
+    case 5: operand = 2; break;
+    case 3: operand = 4; break;
+    case 7: operand = 3; break;
+    case 6:
+      if (sprm == kSprmTDefTable && i + 2 <= grpprl.size()) {
+        operand = static_cast<std::size_t>(u16(grpprl, i)) + 1;  // its size counts the second size byte
+      } else if (sprm == kSprmPChgTabs && i < grpprl.size()) {
+        operand = static_cast<std::uint8_t>(grpprl[i]) + 1;
+        if (operand == 256) return std::nullopt;  // the rare long form
+      } else if (i < grpprl.size()) {
+        operand = static_cast<std::uint8_t>(grpprl[i]) + 1;
+      } else {
+        return std::nullopt;
+      }
+      break;
+  }
+  if (i + operand > grpprl.size()) return std::nullopt;
+  return operand;
+}
+
 // Reads the properties this reader needs from a paragraph's property list; stops at the first
 // entry it cannot size.
 ParagraphProps readGrpprl(std::string_view grpprl) {
@@ -82,29 +114,9 @@ ParagraphProps readGrpprl(std::string_view grpprl) {
   while (i + 2 <= grpprl.size()) {
     const std::uint16_t sprm = u16(grpprl, i);
     i += 2;
-    std::size_t operand = 0;
-    switch (sprm >> 13) {
-      case 0:
-      case 1: operand = 1; break;
-      case 2:
-      case 4:
-      case 5: operand = 2; break;
-      case 3: operand = 4; break;
-      case 7: operand = 3; break;
-      case 6:
-        if (sprm == kSprmTDefTable && i + 2 <= grpprl.size()) {
-          operand = static_cast<std::size_t>(u16(grpprl, i)) + 1;  // its size counts the second size byte
-        } else if (sprm == kSprmPChgTabs && i < grpprl.size()) {
-          operand = static_cast<std::uint8_t>(grpprl[i]) + 1;
-          if (operand == 256) return props;  // the rare long form; give up on the rest
-        } else if (i < grpprl.size()) {
-          operand = static_cast<std::uint8_t>(grpprl[i]) + 1;
-        } else {
-          return props;
-        }
-        break;
-    }
-    if (i + operand > grpprl.size()) return props;
+    const std::optional<std::size_t> size = operandSize(sprm, grpprl, i);
+    if (!size) return props;
+    const std::size_t operand = *size;
     if ((sprm == kSprmPFTtp || sprm == kSprmPFInnerTtp) && grpprl[i] != 0) props.rowEnd = true;
     if (sprm == kSprmPIlfo) props.ilfo = static_cast<std::int16_t>(u16(grpprl, i));
     if (sprm == kSprmPIlvl) props.ilvl = static_cast<std::uint8_t>(grpprl[i]);
@@ -149,6 +161,65 @@ ParagraphTable readParagraphs(std::string_view doc, std::string_view table, std:
   paragraphs.known = true;
   return paragraphs;
 }
+
+// Whether a run's character properties mark it as a tracked deletion (its operand 1, or 0x81:
+// the opposite of its style, which deletes nothing).
+bool markedDeleted(std::string_view grpprl) {
+  bool deleted = false;
+  std::size_t i = 0;
+  while (i + 2 <= grpprl.size()) {
+    const std::uint16_t sprm = u16(grpprl, i);
+    i += 2;
+    const std::optional<std::size_t> size = operandSize(sprm, grpprl, i);
+    if (!size) return deleted;
+    if (sprm == kSprmCFRMarkDel) deleted = grpprl[i] == 0x01 || static_cast<std::uint8_t>(grpprl[i]) == 0x81;
+    i += *size;
+  }
+  return deleted;
+}
+
+// The byte ranges of the WordDocument stream that hold tracked deletions, from the character
+// formatting pages; what is damaged is read as not deleted.
+class DeletedText {
+ public:
+  DeletedText(std::string_view doc, std::string_view table, std::uint32_t fc, std::uint32_t lcb) {
+    if (lcb < 8 || static_cast<std::uint64_t>(fc) + lcb > table.size() || (lcb - 4) % 8 != 0) return;
+    const std::size_t n = (lcb - 4) / 8;
+    const std::size_t pnAt = fc + (n + 1) * 4;
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::uint64_t page = static_cast<std::uint64_t>(u32(table, pnAt + k * 4) & 0x3FFFFF) * kFkpBytes;
+      if (page + kFkpBytes > doc.size()) break;
+      const std::string_view fkp = doc.substr(static_cast<std::size_t>(page), kFkpBytes);
+      const std::size_t crun = static_cast<std::uint8_t>(fkp[kFkpBytes - 1]);
+      if ((crun + 1) * 4 + crun > kFkpBytes - 1) continue;
+      for (std::size_t r = 0; r < crun; ++r) {
+        const std::size_t at = static_cast<std::size_t>(static_cast<std::uint8_t>(fkp[(crun + 1) * 4 + r])) * 2;
+        if (at == 0 || at >= kFkpBytes - 1) continue;
+        const std::size_t cb = static_cast<std::uint8_t>(fkp[at]);
+        if (at + 1 + cb > kFkpBytes - 1) continue;
+        const std::uint32_t start = u32(fkp, r * 4), end = u32(fkp, (r + 1) * 4);
+        if (start < end && markedDeleted(fkp.substr(at + 1, cb))) ranges_.push_back({start, end});
+      }
+    }
+    std::sort(ranges_.begin(), ranges_.end());
+  }
+
+  // Text is read in order, so the range of the last answer is tried first.
+  [[nodiscard]] bool contains(std::uint32_t fc) {
+    if (ranges_.empty()) return false;
+    if (last_ < ranges_.size() && fc >= ranges_[last_].first &&
+        (last_ + 1 == ranges_.size() || fc < ranges_[last_ + 1].first))
+      return fc < ranges_[last_].second;
+    auto it = std::upper_bound(ranges_.begin(), ranges_.end(), std::pair{fc, UINT32_MAX});
+    if (it == ranges_.begin()) return false;
+    last_ = static_cast<std::size_t>(std::prev(it) - ranges_.begin());
+    return fc < ranges_[last_].second;
+  }
+
+ private:
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges_;  // [start, end), sorted by start
+  std::size_t last_ = 0;
+};
 
 // One level of a list definition: how its marker is written.
 struct DocListLevel {
@@ -240,11 +311,15 @@ class ListCounters {
     const DocListLevel& lvl = levels[level];
     std::string out;
     for (char32_t c : lvl.text) {
+      if (out.size() >= kMaxListMarkerBytes) break;
       if (lvl.nfc != kNfcBullet && c < static_cast<char32_t>(levels.size())) {
         const auto k = static_cast<std::size_t>(c);
-        out += listCounterText(numberFormat(levels[k].nfc), counters.used[k] ? counters.value[k] : levels[k].start);
+        appendToMarker(out, listCounterText(numberFormat(levels[k].nfc),
+                                            counters.used[k] ? counters.value[k] : levels[k].start));
       } else if (c >= 0x20) {
-        appendUtf8(out, bulletLetter(c));
+        std::string letter;
+        appendUtf8(letter, bulletLetter(c));
+        appendToMarker(out, letter);
       }
     }
     if (out.empty() && lvl.nfc == kNfcNone) return {};
@@ -255,7 +330,7 @@ class ListCounters {
 
  private:
   struct Counters {
-    std::array<int, kDocListLevels> value{};
+    std::array<std::int64_t, kDocListLevels> value{};
     std::array<bool, kDocListLevels> used{};
   };
   const DocLists& lists_;
@@ -273,17 +348,26 @@ class TextBuilder {
         out += lists_.marker(props->ilfo, props->ilvl);
     }
     switch (c) {
-      case 0x13: fields_.push_back(false); return;  // field begins: its code follows
-      case 0x14:
-        if (!fields_.empty()) fields_.back() = true;  // its result follows
+      case 0x13:  // field begins: its code follows
+        fields_.push_back(false);
+        ++fieldCodes_;
+        return;
+      case 0x14:  // its result follows
+        if (!fields_.empty() && !fields_.back()) {
+          fields_.back() = true;
+          --fieldCodes_;
+        }
         return;
       case 0x15:
-        if (!fields_.empty()) fields_.pop_back();
+        if (!fields_.empty()) {
+          if (!fields_.back()) --fieldCodes_;
+          fields_.pop_back();
+        }
         return;
       default: break;
     }
-    const bool code = std::find(fields_.begin(), fields_.end(), false) != fields_.end();
-    if (code) return;
+    // Inside any field's code, nothing is shown.
+    if (fieldCodes_ > 0) return;
     switch (c) {
       case 0x0D:
         out.push_back('\n');
@@ -317,7 +401,8 @@ class TextBuilder {
  private:
   const ParagraphTable& paragraphs_;
   ListCounters lists_;
-  std::vector<bool> fields_;
+  std::vector<bool> fields_;     // per open field: whether its result has begun
+  std::size_t fieldCodes_ = 0;  // open fields whose result has not begun
   char32_t previous_ = 0;
   bool paragraphStart_ = true;
 };
@@ -328,7 +413,7 @@ bool looksLikeCompoundFile(std::string_view bytes) {
   return bytes.size() >= 8 && std::memcmp(bytes.data(), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) == 0;
 }
 
-ImportResult readDoc(std::string_view bytes) {
+ImportResult readDoc(std::string_view bytes, std::size_t maxTextBytes) {
   std::string error;
   auto cfb = CompoundFile::open(bytes, error);
   if (!cfb) return ImportResult::failure(error);
@@ -397,7 +482,10 @@ ImportResult readDoc(std::string_view bytes) {
     const std::size_t lst = pairsAt + kPlfLstIndex * 8, lfo = pairsAt + kPlfLfoIndex * 8;
     lists = readLists(table, u32(doc, lst), u32(doc, lst + 4), u32(doc, lfo), u32(doc, lfo + 4));
   }
+  const std::size_t bteChpxAt = pairsAt + kBteChpxIndex * 8;
+  DeletedText deleted(doc, table, u32(doc, bteChpxAt), u32(doc, bteChpxAt + 4));
   TextBuilder text(paragraphs, lists);
+  std::uint64_t skipped = 0;
   std::uint64_t remaining = static_cast<std::uint32_t>(ccpText);
   for (const Piece& p : pieces) {
     if (remaining == 0) break;
@@ -405,7 +493,14 @@ ImportResult readDoc(std::string_view bytes) {
     const std::uint64_t unit = p.compressed ? 1 : 2;
     if (p.fc + count * unit > doc.size()) return ImportResult::failure("a piece of the document lies outside it");
     for (std::uint64_t k = 0; k < count; ++k) {
+      // Pieces may repeat the same bytes any number of times.
+      // Deleted text counts too, or repeated pieces of deleted bytes would never end.
+      if (text.out.size() + skipped > maxTextBytes) return ImportResult::textTooLong(maxTextBytes);
       const std::uint32_t fc = static_cast<std::uint32_t>(p.fc + k * unit);
+      if (deleted.contains(fc)) {  // the final document has no such text
+        ++skipped;
+        continue;
+      }
       if (p.compressed) {
         text.character(cp1252ToUnicode(static_cast<std::uint8_t>(doc[fc])), fc);
       } else {
@@ -422,6 +517,7 @@ ImportResult readDoc(std::string_view bytes) {
     }
     remaining -= count;
   }
+  if (text.out.size() > maxTextBytes) return ImportResult::textTooLong(maxTextBytes);
   return ImportResult::success(std::move(text.out));
 }
 

@@ -5,7 +5,8 @@
 //
 // A paragraph mark gives "\n", a line break U+2028, a tab "\t", a page, section or column
 // break "\n"; a table cell ends with "\t" and a row with "\n"; field codes are dropped and
-// their results kept; pictures and other anchors are dropped. An encrypted or obfuscated
+// their results kept; tracked deletions (a deleted paragraph mark joins its paragraph to the
+// next), pictures and other anchors are dropped. An encrypted or obfuscated
 // document, and a Word 95 or older one, is refused.
 //
 //   ImportResult r = readDoc(bytes);
@@ -13,13 +14,15 @@
 // Pure; any thread.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "app/settings/import/ImportResult.h"
 
 namespace cw {
 
-[[nodiscard]] ImportResult readDoc(std::string_view bytes);
+// A text longer than `maxTextBytes` refuses the document.
+[[nodiscard]] ImportResult readDoc(std::string_view bytes, std::size_t maxTextBytes = kMaxImportedTextBytes);
 
 // True when the bytes begin with the compound file signature.
 [[nodiscard]] bool looksLikeCompoundFile(std::string_view bytes);

@@ -1,7 +1,10 @@
 #include "app/settings/import/DocxReader.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -101,15 +104,16 @@ class RelationshipsHandler final : public XmlHandler {
   }
 };
 
+// `full`, when given, is asked after each chunk whether the handler has had enough.
 bool parsePart(const ZipArchive& zip, const std::string& part, std::size_t maxBytes, XmlHandler& handler,
-               std::string& error) {
+               std::string& error, const std::function<bool()>& full = {}) {
   XmlStream xml(handler);
   std::string xmlError;
   bool xmlFailed = false;
   const bool streamed = zip.streamPart(
       part, maxBytes,
       [&](std::string_view chunk) {
-        if (xml.feed(chunk, xmlError)) return true;
+        if (xml.feed(chunk, xmlError)) return !(full && full());
         xmlFailed = true;
         return false;
       },
@@ -210,7 +214,7 @@ class StylesHandler final : public XmlHandler {
 
 // The main part's elements the text depends on. Callbacks come for every element of a large
 // document, so a name is classified once, by its length first.
-enum class DocxElement { other, drop, p, pPr, numId, ilvl, pStyle, r, t, fldChar, tab, br, cr, noBreakHyphen, sym, tc, tr, body };
+enum class DocxElement { other, drop, p, pPr, numId, ilvl, pStyle, r, t, fldChar, tab, br, cr, noBreakHyphen, sym, tc, tr, trPr, body };
 
 DocxElement classifyElement(std::string_view local) {
   switch (local.size()) {
@@ -236,6 +240,7 @@ DocxElement classifyElement(std::string_view local) {
       if (local == "ilvl") return DocxElement::ilvl;
       if (local == "body") return DocxElement::body;
       if (local == "pict") return DocxElement::drop;
+      if (local == "trPr") return DocxElement::trPr;
       return DocxElement::other;
     case 5: return local == "numId" ? DocxElement::numId : DocxElement::other;
     case 6:
@@ -247,6 +252,8 @@ DocxElement classifyElement(std::string_view local) {
       if (local == "drawing") return DocxElement::drop;
       return DocxElement::other;
     case 8: return local == "moveFrom" || local == "Fallback" ? DocxElement::drop : DocxElement::other;
+    // The paragraph's properties before a tracked change: its old list is no longer there.
+    case 9: return local == "pPrChange" ? DocxElement::drop : DocxElement::other;
     case 13: return local == "noBreakHyphen" ? DocxElement::noBreakHyphen : DocxElement::other;
     case 16: return local == "endnoteReference" ? DocxElement::drop : DocxElement::other;
     case 17: return local == "footnoteReference" ? DocxElement::drop : DocxElement::other;
@@ -264,15 +271,22 @@ class DocumentHandler final : public XmlHandler {
   void start(std::string_view local, const char** a) override {
     const DocxElement element = classifyElement(local);
     if (element == DocxElement::drop) {
+      // In the paragraph's properties a deletion marks its paragraph mark: it joins the next.
+      if (drop_ == 0 && pPrDepth_ > 0 && (local == "del" || local == "moveFrom")) markDeleted_ = true;
+      // In a row's properties it marks the row deleted: its cells end with no tab, it with no line.
+      if (drop_ == 0 && inRowProperties_ && local == "del") rowDeleted_ = true;
       ++drop_;
       return;
     }
     if (drop_ > 0) return;
+    if (element == DocxElement::tr) rowDeleted_ = false;
+    if (element == DocxElement::trPr) inRowProperties_ = true;
     if (element == DocxElement::p) {
       flushParagraphEnd();
       numId_.reset();
       ilvl_.reset();
       pStyle_.clear();
+      markDeleted_ = false;
     } else if (element == DocxElement::pPr) {
       ++pPrDepth_;
     } else if (pPrDepth_ > 0) {
@@ -327,7 +341,7 @@ class DocumentHandler final : public XmlHandler {
       return;
     }
     switch (element) {
-      case DocxElement::p: pendingParagraphEnd_ = true; break;
+      case DocxElement::p: pendingParagraphEnd_ = !markDeleted_; break;
       case DocxElement::pPr:
         if (pPrDepth_ > 0 && --pPrDepth_ == 0) listMarker();
         break;
@@ -337,12 +351,14 @@ class DocumentHandler final : public XmlHandler {
       case DocxElement::t: inText_ = false; break;
       case DocxElement::tc:
         pendingParagraphEnd_ = false;
-        out += '\t';
+        if (!rowDeleted_) out += '\t';
         break;
       case DocxElement::tr:
         pendingParagraphEnd_ = false;
-        out += '\n';
+        if (!rowDeleted_) out += '\n';
+        rowDeleted_ = false;
         break;
+      case DocxElement::trPr: inRowProperties_ = false; break;
       case DocxElement::body: flushParagraphEnd(); break;
       default: break;
     }
@@ -366,6 +382,7 @@ class DocumentHandler final : public XmlHandler {
   }
 
   void listMarker() {
+    if (markDeleted_) return;  // the paragraph is gone from the final document
     std::optional<int> numId = numId_;
     std::optional<int> ilvl = ilvl_;
     // The paragraph's style, and the styles it is based on, may carry the numbering.
@@ -392,17 +409,20 @@ class DocumentHandler final : public XmlHandler {
     const ListLevel& lvl = levels[level];
     std::string marker;
     if (lvl.format == "bullet") {
-      marker = mapBulletText(lvl.text);
+      // Only the head of a long bullet text can be shown; cut it at a letter's start.
+      std::size_t n = std::min(lvl.text.size(), kMaxListMarkerBytes);
+      while (n > 0 && n < lvl.text.size() && (static_cast<unsigned char>(lvl.text[n]) & 0xC0) == 0x80) --n;
+      appendToMarker(marker, mapBulletText(std::string_view(lvl.text).substr(0, n)));
     } else {
       const std::string& pattern = lvl.hasText ? lvl.text : "%" + std::to_string(level + 1) + ".";
-      for (std::size_t i = 0; i < pattern.size(); ++i) {
+      for (std::size_t i = 0; i < pattern.size() && marker.size() < kMaxListMarkerBytes; ++i) {
         if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
           const int k = pattern[i + 1] - '1';
-          const int value = counters.used[k] ? counters.value[k] : levels[k].start;
-          marker += listCounterText(levels[k].format, value);
+          const std::int64_t value = counters.used[k] ? counters.value[k] : levels[k].start;
+          appendToMarker(marker, listCounterText(levels[k].format, value));
           ++i;
         } else {
-          marker += pattern[i];
+          appendToMarker(marker, std::string_view(&pattern[i], 1));
         }
       }
     }
@@ -413,7 +433,7 @@ class DocumentHandler final : public XmlHandler {
   }
 
   struct Counters {
-    std::array<int, kListLevels> value{};
+    std::array<std::int64_t, kListLevels> value{};
     std::array<bool, kListLevels> used{};
   };
 
@@ -430,6 +450,9 @@ class DocumentHandler final : public XmlHandler {
   std::optional<int> numId_;
   std::optional<int> ilvl_;
   std::string pStyle_;
+  bool markDeleted_ = false;
+  bool inRowProperties_ = false;
+  bool rowDeleted_ = false;
 };
 
 }  // namespace
@@ -473,7 +496,10 @@ ImportResult readDocx(std::string_view bytes, const DocxLimits& limits) {
   }
 
   DocumentHandler document(numbering, styles.styles);
-  if (!parsePart(*zip, mainPart, limits.maxPartBytes, document, error)) return ImportResult::failure(error);
+  const auto full = [&] { return document.out.size() > limits.maxTextBytes; };
+  const bool parsed = parsePart(*zip, mainPart, limits.maxPartBytes, document, error, full);
+  if (full()) return ImportResult::textTooLong(limits.maxTextBytes);
+  if (!parsed) return ImportResult::failure(error);
   document.finish();
   return ImportResult::success(std::move(document.out));
 }

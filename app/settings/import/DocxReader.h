@@ -4,8 +4,9 @@
 // w:t text in document order; w:tab inside a run gives "\t"; w:br a U+2028 line break (a page
 // or column break "\n"); each paragraph ends with "\n", except that a table cell's last
 // paragraph ends with the cell's "\t", and a row ends with "\n"; list paragraphs begin with
-// their marker and a tab ("•\t", "2.\t"). Deleted and moved-away text, field codes, drawings
-// and other parts (headers, footers, notes, comments) are left out; field results stay.
+// their marker and a tab ("•\t", "2.\t"). Deleted and moved-away text (a deleted paragraph
+// mark joins its paragraph to the next), the properties before a tracked change, field codes,
+// drawings and other parts (headers, footers, notes, comments) are left out; field results stay.
 //
 //   ImportResult r = readDocx(bytes);
 //
@@ -22,6 +23,8 @@ namespace cw {
 struct DocxLimits {
   // Decompressed bytes of any one part; past it the document is refused.
   std::size_t maxPartBytes = std::size_t{256} << 20;
+  // Bytes of text; past it the document is refused.
+  std::size_t maxTextBytes = kMaxImportedTextBytes;
 };
 
 [[nodiscard]] ImportResult readDocx(std::string_view bytes, const DocxLimits& limits = {});

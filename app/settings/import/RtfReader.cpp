@@ -8,23 +8,29 @@
 #include <memory>
 #include <vector>
 
+#include "app/settings/import/ListMarkers.h"
 #include "app/settings/import/TextDecoding.h"
 
 namespace cw {
 namespace {
 
 constexpr int kSymbolCharset = 2;
+// Pseudo code pages of symbol-charset fonts: letters in body text, and a list's marker.
+constexpr int kSymbolText = -2;
+constexpr int kSymbolMarker = -3;
 constexpr std::size_t kMaxControlWordLength = 32;
 constexpr int kMaxParameterDigits = 10;
 
 // Destinations whose text is no part of the script.
-constexpr std::array<std::string_view, 44> kDroppedDestinations = {
+constexpr std::array<std::string_view, 45> kDroppedDestinations = {
     "fonttbl",  "colortbl",  "stylesheet", "info",     "pict",       "object",     "header",      "headerl",
     "headerr",  "headerf",   "footer",     "footerl",  "footerr",    "footerf",    "footnote",    "annotation",
     "fldinst",  "listtable", "listoverridetable",      "revtbl",     "rsidtbl",    "filetbl",     "template",
     "xmlnstbl", "generator", "pgdsctbl",   "userprops", "docvar",    "xe",         "tc",          "tcn",
     "txe",      "rxe",       "shp",        "shpinst",  "shppict",    "nonshppict", "datafield",   "themedata",
-    "colorschememapping",    "latentstyles", "datastore", "bkmkstart", "bkmkend"};
+    "colorschememapping",    "latentstyles", "datastore", "bkmkstart", "bkmkend",
+    // What a writer repeats for readers without nested tables, after each one.
+    "nonesttables"};
 
 int charsetCodePage(int charset, int documentCodePage) {
   switch (charset) {
@@ -48,6 +54,8 @@ int charsetCodePage(int charset, int documentCodePage) {
 
 struct Group {
   bool drop = false;
+  bool deleted = false;   // a tracked deletion: no part of the final text
+  bool listText = false;  // a list paragraph's marker, as written for readers without lists
   bool fontTable = false;
   int uc = 1;
   int font = -1;  // -1: the document's default code page
@@ -112,7 +120,7 @@ class Reader {
   }
 
  private:
-  [[nodiscard]] bool dropping() const { return groups_.empty() || groups_.back().drop; }
+  [[nodiscard]] bool dropping() const { return groups_.empty() || groups_.back().drop || groups_.back().deleted; }
   Group& group() {
     if (groups_.empty()) {
       outside_ = Group{};
@@ -128,7 +136,7 @@ class Reader {
     auto it = fonts_.find(g.font);
     if (it == fonts_.end()) return documentCodePage_;
     if (it->second.codePage > 0) return it->second.codePage;
-    if (it->second.charset == kSymbolCharset) return -kSymbolCharset;
+    if (it->second.charset == kSymbolCharset) return g.listText ? kSymbolMarker : kSymbolText;
     return charsetCodePage(it->second.charset, documentCodePage_);
   }
 
@@ -155,7 +163,10 @@ class Reader {
 
   void flushBytes() {
     if (bytes_.empty()) return;
-    if (bytesCodePage_ == -kSymbolCharset) {
+    if (bytesCodePage_ == kSymbolMarker) {
+      // A symbol font's letter is its private-use letter, as the Word readers see it.
+      for (char b : bytes_) appendUtf8(out_, bulletLetter(0xF000 | static_cast<std::uint8_t>(b)));
+    } else if (bytesCodePage_ == kSymbolText) {
       // The Symbol font's bullet; its other letters read as the ANSI page's.
       for (char b : bytes_) {
         const auto u = static_cast<std::uint8_t>(b);
@@ -194,7 +205,8 @@ class Reader {
       return;
     }
     endSurrogate();
-    appendUtf8(out_, unit);
+    // Symbol fonts' letters, as writers give them in Unicode (U+F0A7 for Wingdings' "\'a7").
+    appendUtf8(out_, unit >= 0xF000 && unit <= 0xF0FF ? bulletLetter(unit) : unit);
   }
 
   void endSurrogate() {
@@ -330,13 +342,15 @@ class Reader {
     else if (name == "pc") documentCodePage_ = 437;
     else if (name == "pca") documentCodePage_ = 850;
     else if (name == "f" && hasParam) g.font = static_cast<int>(param);
-    else if (name == "plain") g.font = -1;
-    if (g.drop) return;
+    else if (name == "plain") g.font = -1, g.deleted = false;
+    else if (name == "deleted") g.deleted = !hasParam || param != 0;
+    else if (name == "listtext" || name == "pntext") g.listText = true;
+    if (g.drop || g.deleted) return;
 
     if (name == "u" && hasParam) {
       emitUnit(param);
       fallback_ = g.uc;
-    } else if (name == "par" || name == "row" || name == "nestrow" || name == "page") {
+    } else if (name == "par" || name == "sect" || name == "row" || name == "nestrow" || name == "page") {
       emit("\n");
     } else if (name == "line") {
       emit("\u2028");

@@ -1,9 +1,11 @@
 // RtfReader: the plain text of an RTF document, read iteratively (no recursion).
 //
-// Paragraph ends (\par, a backslash before a line break, \page) give "\n"; \line gives U+2028;
-// \tab "\t"; a table cell ends with "\t" and a row with "\n". \uN with its \ucN fallback and
-// surrogate pairs, and \'hh in the document's or the font's code page, decode to UTF-8.
-// Fields keep their result; pictures, objects, shapes, headers, footers, footnotes and the
+// Paragraph ends (\par, a backslash before a line break, \page, \sect) give "\n"; \line gives
+// U+2028; \tab "\t"; a table cell ends with "\t" and a row with "\n". \uN with its \ucN
+// fallback and surrogate pairs, and \'hh in the document's or the font's code page, decode to
+// UTF-8; a list marker in a symbol font (Symbol, Wingdings) gives the letter it shows.
+// Fields keep their result; tracked deletions (\deleted), pictures, objects, shapes, headers,
+// footers, footnotes, the copies of nested tables for older readers (\nonesttables) and the
 // document's tables (fonts, colours, styles, lists, information) are dropped; \binN data is
 // skipped and must lie inside the input.
 //

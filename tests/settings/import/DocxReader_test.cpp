@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+#include "app/settings/import/ListMarkers.h"
+#include "app/settings/import/XmlStream.h"
 #include "tests/settings/import/ImportFixtures.h"
 
 namespace cw::test {
@@ -97,26 +99,116 @@ TEST(DocxReader, RunsFieldsRevisionsAndTables) {
   }
 }
 
+// One list: "%1." at level 0, "%1.%2)" and a space at level 1.
+const char* const kNumberingRels =
+    R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+    R"(<Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering" Target="numbering.xml"/></Relationships>)";
+const char* const kNumbering =
+    R"(<?xml version="1.0"?><w:numbering xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+    R"(<w:abstractNum w:abstractNumId="3"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/><w:lvlText w:val="%1."/></w:lvl>)"
+    R"x(<w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="lowerLetter"/><w:lvlText w:val="%1.%2)"/><w:suff w:val="space"/></w:lvl></w:abstractNum>)x"
+    R"(<w:num w:numId="5"><w:abstractNumId w:val="3"/></w:num></w:numbering>)";
+
+// A package with the numbering above.
+std::string numberedPackage(const std::string& body) {
+  return package({{"_rels/.rels", kRels},
+                  {"word/document.xml", document(body)},
+                  {"word/_rels/document.xml.rels", kNumberingRels},
+                  {"word/numbering.xml", kNumbering}});
+}
+
 TEST(DocxReader, NumberedListsGetTheirMarkers) {
-  const std::string rels =
-      R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-      R"(<Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering" Target="numbering.xml"/></Relationships>)";
-  const std::string numbering =
-      R"(<?xml version="1.0"?><w:numbering xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
-      R"(<w:abstractNum w:abstractNumId="3"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/><w:lvlText w:val="%1."/></w:lvl>)"
-      R"x(<w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="lowerLetter"/><w:lvlText w:val="%1.%2)"/><w:suff w:val="space"/></w:lvl></w:abstractNum>)x"
-      R"(<w:num w:numId="5"><w:abstractNumId w:val="3"/></w:num></w:numbering>)";
   auto item = [](int level, const char* text) {
     return "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"" + std::to_string(level) +
            "\"/><w:numId w:val=\"5\"/></w:numPr></w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
   };
   const std::string body = item(0, "one") + item(1, "sub") + item(1, "sub") + item(0, "two") + item(1, "sub");
-  const ImportResult r = readDocx(package({{"_rels/.rels", kRels},
-                                           {"word/document.xml", document(body)},
-                                           {"word/_rels/document.xml.rels", rels},
-                                           {"word/numbering.xml", numbering}}));
+  const ImportResult r = readDocx(numberedPackage(body));
   ASSERT_TRUE(r) << r.error;
   EXPECT_EQ(*r.text, "1.\tone\n1.a) sub\n1.b) sub\n2.\ttwo\n2.a) sub\n");
+}
+
+// Tracked changes as Word writes them: the text and the list markers of the final document.
+TEST(DocxReader, TrackedChangesGiveTheFinalDocument) {
+  const std::string numPr = "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"5\"/></w:numPr>";
+  const std::string deletedMark = "<w:rPr><w:del w:id=\"9\" w:author=\"Ed\" w:date=\"2026-01-02T10:00:00Z\"/></w:rPr>";
+  auto p = [](const std::string& pPr, const std::string& runs) { return "<w:p><w:pPr>" + pPr + "</w:pPr>" + runs + "</w:p>"; };
+  auto r = [](const char* text) { return std::string("<w:r><w:t>") + text + "</w:t></w:r>"; };
+  auto del = [](const char* text) {
+    return std::string("<w:del w:id=\"3\" w:author=\"Ed\"><w:r><w:delText>") + text + "</w:delText></w:r></w:del>";
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"taken out of a list: the old numbering is only history",
+       p(numPr, r("one")) +
+           p("<w:pStyle w:val=\"Normal\"/><w:pPrChange w:id=\"4\" w:author=\"Ed\"><w:pPr>" + numPr +
+                 "</w:pPr></w:pPrChange>",
+             r("plain now")) +
+           p(numPr, r("two")),
+       "1.\tone\nplain now\n2.\ttwo\n"},
+      {"put into a list: the new numbering counts",
+       p(numPr + "<w:pPrChange w:id=\"4\" w:author=\"Ed\"><w:pPr/></w:pPrChange>", r("listed now")),
+       "1.\tlisted now\n"},
+      {"a deleted paragraph mark joins the paragraph to the next",
+       p(deletedMark, r("joined ")) + p("", r("to the next")), "joined to the next\n"},
+      {"a deleted paragraph is gone, its marker and count too",
+       p(numPr, r("one")) + p(numPr + deletedMark, del("gone")) + p(numPr, r("two")), "1.\tone\n2.\ttwo\n"},
+      {"a deleted table row",
+       "<w:tbl><w:tr><w:tc><w:p>" + r("A1") + "</w:p></w:tc><w:tc><w:p>" + r("B1") + "</w:p></w:tc></w:tr>"
+       "<w:tr><w:trPr><w:del w:id=\"6\" w:author=\"Ed\"/></w:trPr><w:tc><w:p><w:pPr>" + deletedMark + "</w:pPr>" +
+           del("A2") + "</w:p></w:tc><w:tc><w:p><w:pPr>" + deletedMark + "</w:pPr>" + del("B2") +
+           "</w:p></w:tc></w:tr></w:tbl>" + p("", r("after")),
+       "A1\tB1\t\nafter\n"},
+      {"a paragraph mark moved away",
+       p("<w:rPr><w:moveFrom w:id=\"5\" w:author=\"Ed\"/></w:rPr>",
+         "<w:moveFrom><w:r><w:t>moved</w:t></w:r></w:moveFrom>") +
+           p("", r("stays")),
+       "stays\n"},
+  };
+  for (const Case& c : cases) {
+    const ImportResult result = readDocx(numberedPackage(c.body));
+    ASSERT_TRUE(result) << c.name << ": " << result.error;
+    EXPECT_EQ(*result.text, c.text) << c.name;
+  }
+}
+
+TEST(DocxReader, CountersNearTheIntLimitKeepCountingInShortMarkers) {
+  // Three paragraphs of a decimal list that starts at the 32-bit maximum.
+  const ImportResult decimal = readDocx(readBytes(importFixture("hostile/decimal-counter.docx")));
+  ASSERT_TRUE(decimal) << decimal.error;
+  EXPECT_EQ(*decimal.text, "2147483647.\tItem 0\n2147483648.\tItem 1\n2147483649.\tItem 2\n");
+  // Letters near the limit are written in decimal; a level text of 10,000 counters is cut.
+  const ImportResult letters = readDocx(readBytes(importFixture("hostile/letter-counter.docx")));
+  ASSERT_TRUE(letters) << letters.error;
+  EXPECT_EQ(letters.text->substr(0, 38), "2147483600.\tItem 0\n2147483601.\tItem 1\n");
+  const ImportResult longText = readDocx(readBytes(importFixture("hostile/long-level-text.docx")));
+  ASSERT_TRUE(longText) << longText.error;
+  EXPECT_EQ(longText.text->substr(0, kMaxListMarkerBytes + 8),
+            std::string(kMaxListMarkerBytes, '1') + "\tItem 0\n");
+}
+
+TEST(DocxReader, DeepNestingAndVastTextsAreRefused) {
+  auto nested = [](int levels) {
+    std::string body;
+    for (int i = 0; i < levels; ++i) body += "<w:p>";
+    for (int i = 0; i < levels; ++i) body += "</w:p>";
+    return package({{"_rels/.rels", kRels}, {"word/document.xml", document(body)}});
+  };
+  // The document and its body take two levels.
+  EXPECT_TRUE(readDocx(nested(kMaxXmlNesting - 2)));
+  const ImportResult deep = readDocx(nested(kMaxXmlNesting - 1));
+  EXPECT_FALSE(deep);
+  EXPECT_NE(deep.error.find("nested deeper than 512 levels"), std::string::npos) << deep.error;
+
+  DocxLimits limits;
+  limits.maxTextBytes = 1 << 20;
+  const ImportResult vast = readDocx(readBytes(importFixture("bomb.docx")), limits);
+  EXPECT_FALSE(vast);
+  EXPECT_EQ(vast.error, "the document's text is longer than 1 MiB");
 }
 
 TEST(DocxReader, RefusesBrokenAndHostilePackages) {

@@ -78,6 +78,59 @@ TEST(RtfReader, ControlWordsAndStylesOfOtherEditors) {
   }
 }
 
+// What Word and LibreOffice write around sections, nested tables, symbol-font bullets and
+// tracked changes: the text is the final document's, as the .doc and .docx readers give it.
+TEST(RtfReader, SectionsNestedTablesSymbolBulletsAndRevisions) {
+  const std::string wingdings =
+      "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}"
+      "{\\f10\\fbidi \\fnil\\fcharset2\\fprq2{\\*\\panose 05000000000000000000}Wingdings;}}";
+  struct Case {
+    const char* name;
+    std::string rtf;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a section break ends its paragraph",
+       "{\\rtf1\\sectd\\sbknone\\pard\\plain First section last para\\sect\\sectd\\sbkpage\\pard\\plain "
+       "Second section\\par}",
+       "First section last para\nSecond section\n"},
+      {"a section break after a paragraph mark", "{\\rtf1\\pard a\\par\\sect\\sectd\\pard b\\par}", "a\n\nb\n"},
+      {"the copy of a nested table for older readers",
+       "{\\rtf1\\pard\\intbl outer\\cell{\\pard\\intbl\\itap2 inner\\nestcell{\\*\\nesttableprops\\trowd"
+       "\\cellx100\\nestrow}{\\nonesttables\\par }}\\cell\\row\\pard after\\par}",
+       "outer\tinner\t\t\nafter\n"},
+      {"Word's Wingdings bullets",
+       wingdings + "{\\listtext\\pard\\plain\\f10\\fs22 \\'a7\\tab}Square\\par"
+                   "{\\listtext\\pard\\plain\\f10\\fs22 \\'d8\\tab}Arrow\\par"
+                   "{\\listtext\\pard\\plain\\f10\\fs22 \\'fc\\tab}Tick\\par"
+                   "{\\listtext\\pard\\plain\\f10\\fs22 v\\tab}Diamond\\par}",
+       "\u25AA\tSquare\n\u27A2\tArrow\n\u2713\tTick\n\u2756\tDiamond\n"},
+      {"LibreOffice's bullet in a symbol font",
+       "{\\rtf1\\ansi{\\fonttbl{\\f5\\fnil\\fprq0\\fcharset2 OpenSymbol;}}"
+       "{\\listtext\\pard\\plain \\f5 \\u-3947\\'95\\tab}Item\\par}",
+       "\u2022\tItem\n"},
+      {"a symbol-font letter in Unicode in the text", wingdings + "\\f10 \\u-3929\\'a7 x}", "\u25AA x"},
+      {"letters of a symbol font outside a list are not markers", wingdings + "\\f10 a\\f0 b}", "ab"},
+      {"a tracked deletion",
+       "{\\rtf1{\\*\\revtbl{Unknown;}{Ed;}}\\pard Kept {\\deleted\\revauthdel1\\revdttmdel1 cut \\u8212\\'97 }"
+       "{\\revised\\revauth1 added} end.\\par}",
+       "Kept added end.\n"},
+      {"a deleted paragraph, its mark too",
+       "{\\rtf1\\pard one\\par\\pard{\\deleted gone\\par}\\pard two\\par}", "one\ntwo\n"},
+      {"a deleted table row, its cell and row marks too",
+       "{\\rtf1\\trowd\\cellx100\\cellx200\\pard\\intbl A1\\cell B1\\cell\\row\\trowd\\cellx100\\cellx200"
+       "\\pard\\intbl{\\deleted A2\\cell B2\\cell}{\\deleted\\row}\\pard after\\par}",
+       "A1\tB1\t\nafter\n"},
+      {"deletion ends with \\deleted0 and \\plain",
+       "{\\rtf1 a\\deleted b\\deleted0 c\\deleted d\\plain e}", "ace"},
+  };
+  for (const Case& c : cases) {
+    const ImportResult r = readRtf(c.rtf);
+    ASSERT_TRUE(r) << c.name << ": " << r.error;
+    EXPECT_EQ(*r.text, c.text) << c.name;
+  }
+}
+
 TEST(RtfReader, RefusesWhatIsNoRtfOrBreaksItsLimits) {
   std::string deep = "{\\rtf1 ";
   for (int i = 0; i < 100000; ++i) deep += '{';

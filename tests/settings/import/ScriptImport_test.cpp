@@ -53,6 +53,60 @@ TEST(ScriptImport, TheExtensionAndTheContentsDecide) {
   }
 }
 
+// One document with tracked changes, as Word writes it in each format: every reader gives the
+// final document's text.
+TEST(ScriptImport, TrackedDeletionsAreLeftOutInEveryFormat) {
+  for (const char* name : {"revisions.rtf", "revisions.doc", "revisions.docx"}) {
+    const ImportResult r = importScriptFile(importFixture(name));
+    ASSERT_TRUE(r) << name << ": " << r.error;
+    EXPECT_EQ(*r.text, readBytes(importFixture(std::string(name) + ".txt"))) << name;
+    EXPECT_EQ(r.text->find("cut words"), std::string::npos) << name;
+    EXPECT_EQ(r.text->find("deleted paragraph"), std::string::npos) << name;
+  }
+}
+
+// A web page saved under a Word name reads as the text a browser shows, never as its markup;
+// markup this import does not read is refused.
+TEST(ScriptImport, WebPagesUnderAWordNameGiveTheirTextNotTheirMarkup) {
+  for (const char* name : {"word-web-page.doc", "lists-web-page.doc"}) {
+    const ImportResult r = importScriptFile(importFixture(name));
+    ASSERT_TRUE(r) << name << ": " << r.error;
+    EXPECT_EQ(*r.text, readBytes(importFixture(std::string(name) + ".txt"))) << name;
+  }
+  TempDir dir;
+  const std::string page = "<!DOCTYPE html><html><body><p>Hello <b>stage</b></p></body></html>";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {"page.docx", page, "Hello stage\n"},
+      {"xhtml.doc",
+       "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- exported -->\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+       "<head><title>T</title></head><body>x</body></html>",
+       "x\n"},
+      {"page.html", page, page},
+      {"archive.doc",
+       "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"----=_NextPart\"\r\n\r\n------=_NextPart\r\n"
+       "Content-Type: text/html; charset=\"us-ascii\"\r\n\r\n<html><body>x</body></html>\r\n",
+       std::nullopt},
+      {"word-2003.doc",
+       "<?xml version=\"1.0\"?>\n<?mso-application progid=\"Word.Document\"?>\n<w:wordDocument "
+       "xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\"><w:body><w:p><w:r><w:t>x</w:t></w:r></w:p>"
+       "</w:body></w:wordDocument>",
+       std::nullopt},
+      {"angle-text.doc", "<3 the show", "<3 the show"},
+  };
+  for (const Case& c : cases) {
+    const ImportResult r = importScriptFile(write(dir, c.name, c.bytes));
+    EXPECT_EQ(r.text, c.text) << c.name << ": " << r.error;
+    if (!c.text) {
+      EXPECT_FALSE(r.error.empty()) << c.name;
+    }
+  }
+}
+
 TEST(ScriptImport, PlainTextIsUtf8ElseLatin1ExactlyAsRead) {
   struct Case {
     const char* name;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -109,6 +110,12 @@ TEST_F(RemoteTabTest, StartReachesReadyWithTheCountAndTheCodeOfTheURL) {
   EXPECT_EQ(countColor(), settingsColor(SettingsColor::secondaryText, tab));
   EXPECT_FALSE(tab.pairSection().isHidden());
   EXPECT_TRUE(tab.firewallHelp().isHidden());
+  // The phone may well run Safari: the steps name it as they do on every system.
+  QStringList pairTexts;
+  for (const QLabel* label : tab.pairSection().findChildren<QLabel*>())
+    if (!label->text().isEmpty()) pairTexts << label->text();
+  EXPECT_TRUE(pairTexts.contains("Scan with your phone's camera, or open the URL in Safari.")) << pairTexts.join('|').toStdString();
+  EXPECT_TRUE(pairTexts.contains("2. Scan the QR code or open the URL in Safari.")) << pairTexts.join('|').toStdString();
 
   auto phone = connectPhone();
   EXPECT_EQ(tab.countText().text(), "1 device connected");
