@@ -100,5 +100,6 @@ TEST(TextTabView, SizeAndLineSpacingRanges) {
   EXPECT_TRUE(tab.colorRow().supportsOpacity());
 }
 
+
 }  // namespace
 }  // namespace cw::test
