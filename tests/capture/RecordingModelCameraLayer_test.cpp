@@ -14,6 +14,7 @@
 #include "tests/capture/detail/CaptureFakes.h"
 #include "tests/capture/detail/JournalingCaptureSession.h"
 #include "tests/fakes/FakeMicrophones.h"
+#include "tests/fakes/ScratchFolder.h"
 
 namespace cw::test {
 namespace {
@@ -32,6 +33,7 @@ class RecordingOnCameraLayer : public ::testing::Test {
   FakeMovieRecorder recorder;
   FakeSaveFolder folder;
   JournalingCaptureSession session;
+  ScratchFolder scratch{"cw-rec-layer"};  // where recordings are written first
   std::unique_ptr<SyntheticCameraBackend> cameras;
   std::unique_ptr<SystemCaptureDevices> devices;
   std::unique_ptr<CaptureSessionController> controller;
@@ -42,7 +44,7 @@ class RecordingOnCameraLayer : public ::testing::Test {
     controller = std::make_unique<CaptureSessionController>(
         CaptureSessionController::Services{sessionQueue, processing, session, *cameras, mics});
     auto m = std::make_unique<RecordingModel>(RecordingModel::Services{
-        *prefs, main, processing, wall, *devices, access, *controller, recorder, folder, "/tmp/cw-rec",
+        *prefs, main, processing, wall, *devices, access, *controller, recorder, folder, scratch.path() / "recordings",
         std::make_unique<VideoProcessor>()});
     m->requestCaptureAccess([](bool) {});
     EXPECT_TRUE(access.answer(true));

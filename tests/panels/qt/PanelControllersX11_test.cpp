@@ -22,6 +22,7 @@
 #include "platform/ui/QtScreenProvider.h"
 #include "tests/capture/detail/CaptureFakes.h"
 #include "tests/fakes/FakeFontLookup.h"
+#include "tests/fakes/ScratchFolder.h"
 #include "tests/ui/detail/X11Tools.h"
 #include "tests/ui/detail/XvfbSession.h"
 
@@ -79,8 +80,9 @@ class PanelControllersX11 : public ::testing::Test {
   ExtensionManager extensions{{main, probe, requests, nullptr}};
   CameraEnhancementModel enhancement{*prefs};
   std::unique_ptr<TeleprompterModel> model = std::make_unique<TeleprompterModel>(*prefs, screens, fonts, main);
+  ScratchFolder scratch{"cw-rec-panels"};  // where recordings would be written first
   std::unique_ptr<RecordingModel> recording = std::make_unique<RecordingModel>(RecordingModel::Services{
-      *prefs, main, processing, wall, devices, access, session, recorder, folder, "/tmp/cw-rec", nullptr});
+      *prefs, main, processing, wall, devices, access, session, recorder, folder, scratch.path() / "recordings", nullptr});
 };
 
 TEST_F(PanelControllersX11, DISABLED_TheNotchPanelIsOverrideRedirectCentredAtTheTopEdge) {

@@ -11,6 +11,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/PanelWindow.h"
 #include "tests/capture/detail/CaptureFakes.h"
+#include "tests/fakes/ScratchFolder.h"
 #include "tests/fakes/qt/ShellRig.h"
 
 namespace cw::test {
@@ -31,13 +32,14 @@ struct PanelRig : ShellRig {
   FakeExtensionProbe probe;
   FakeExtensionRequests requests;
   NotificationCenter center;
+  ScratchFolder scratch{"cw-rec-panels"};  // where recordings would be written first
   std::unique_ptr<RecordingModel> recording;
   std::unique_ptr<ExtensionManager> extensions;
   std::unique_ptr<CameraEnhancementModel> enhancement;
 
   explicit PanelRig(ScreenInfo screen = housingScreen()) : ShellRig(std::move(screen)) {
     recording = std::make_unique<RecordingModel>(RecordingModel::Services{
-        *prefs, main, processing, wall, devices, access, session, recorder, folder, "/tmp/cw-rec", nullptr});
+        *prefs, main, processing, wall, devices, access, session, recorder, folder, scratch.path() / "recordings", nullptr});
     extensions = std::make_unique<ExtensionManager>(ExtensionManager::Services{main, probe, requests, nullptr});
     enhancement = std::make_unique<CameraEnhancementModel>(*prefs);
   }
