@@ -16,7 +16,7 @@ constexpr double kScriptFadeLow = 0.1;
 constexpr double kScriptFadeHigh = 0.95;
 
 // The range turned end for end, its ends exact (1.05 - 0.1 is 0.9500000000000001 in binary);
-// a value beyond it, or NaN, lands on the nearer end (the high one for NaN).
+// a value beyond an end gives the other end, as the mirror does, and NaN the high end.
 double mirroredScriptFade(double v) {
   if (!(v > kScriptFadeLow)) return kScriptFadeHigh;
   if (v >= kScriptFadeHigh) return kScriptFadeLow;

@@ -46,7 +46,7 @@ struct MidiPillLook {
 
 inline constexpr const char* kNoMidiInputText = "No MIDI input";
 inline constexpr const char* kNoMidiInputTooltip =
-    "No MIDI input is available: this system has no MIDI sequencer (ALSA).";
+    "No MIDI input is available: the MIDI sequencer (ALSA) does not answer.";
 
 // Without MIDI input (no sequencer, or it failed) the pill never learns: it says so, and a
 // note already set stays shown and can still be cleared.

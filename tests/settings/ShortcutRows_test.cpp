@@ -56,7 +56,7 @@ TEST(MidiPill, Looks) {
   };
   for (const Case& c : cases) EXPECT_EQ(midiPillLook(c.learning, c.note), c.look) << c.learning << " " << c.note;
   // No MIDI input: never "Press pedal", a set note stays and can be cleared.
-  const char* none = "No MIDI input is available: this system has no MIDI sequencer (ALSA).";
+  const char* none = "No MIDI input is available: the MIDI sequencer (ALSA) does not answer.";
   const std::string noneClear = std::string(none) + " Right-click to clear.";
   const Case offline[] = {
       {true, -1, {"No MIDI input", false, none, false, false}},

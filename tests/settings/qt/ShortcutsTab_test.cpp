@@ -261,7 +261,7 @@ TEST(ShortcutsTabView, WithoutMidiInputThePillsSaySoAndNeverWaitForAPedal) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
   SetMidiPill& play = *tab.row(CueAction::playPause).pill();
   EXPECT_EQ(play.text(), "No MIDI input");
-  EXPECT_EQ(play.toolTip(), "No MIDI input is available: this system has no MIDI sequencer (ALSA).");
+  EXPECT_EQ(play.toolTip(), "No MIDI input is available: the MIDI sequencer (ALSA) does not answer.");
   QTest::mouseClick(&play, Qt::LeftButton);
   rig.settle();
   EXPECT_EQ(play.text(), "No MIDI input") << "never \"Press pedal\"";
