@@ -1,5 +1,7 @@
 // The capture side's work per camera frame, on one core: a 1920 x 1080 frame as a webcam
 // delivers it (YUYV, NV12, MJPEG) converted to BGRA, and the synthetic camera's frame drawn.
+// MJPEG is decoded twice side by side: by the camera's converter (TurboJPEG) and by FFmpeg's
+// decoder with libswscale, the path the converter took before.
 // The whole frame path must fit 30 fps on a two-core machine with encoding: each conversion
 // should stay under 3 ms.
 #include <benchmark/benchmark.h>
@@ -9,6 +11,7 @@
 #include "platform/media/FrameConverter.h"
 #include "platform/media/SyntheticFrame.h"
 #include "tests/media/detail/CameraTestFrames.h"
+#include "tests/media/detail/FfmpegMjpegDecoder.h"
 
 namespace cw {
 namespace {
@@ -53,6 +56,19 @@ void BM_Yuyv1080pToBgra(benchmark::State& state) { convertFrame(state, CameraPix
 void BM_Nv12_1080pToBgra(benchmark::State& state) { convertFrame(state, CameraPixelFormat::nv12); }
 void BM_Mjpeg1080pDecodeToBgra(benchmark::State& state) { convertFrame(state, CameraPixelFormat::mjpeg); }
 
+void BM_Mjpeg1080pFfmpegDecodeToBgra(benchmark::State& state) {
+  auto picture = cameraLikePicture(static_cast<int>(state.range(0)));
+  const std::vector<std::uint8_t> data = test::encodeCameraFrame(*picture, CameraPixelFormat::mjpeg, 2);
+  test::FfmpegMjpegDecoder ffmpeg;
+  PixelBufferPool pool(kWidth, kHeight);
+  for (auto _ : state) {
+    auto out = pool.take();
+    if (!ffmpeg.decode(data.data(), data.size(), *out)) state.SkipWithError("decoding failed");
+    benchmark::DoNotOptimize(out->row(0));
+  }
+  state.counters["frame_bytes"] = static_cast<double>(data.size());
+}
+
 void BM_SyntheticFrame1080p(benchmark::State& state) {
   auto background = PixelBuffer::make(kWidth, kHeight);
   drawSyntheticBackground(*background);
@@ -69,6 +85,7 @@ void BM_SyntheticFrame1080p(benchmark::State& state) {
 BENCHMARK(BM_Yuyv1080pToBgra)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Nv12_1080pToBgra)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mjpeg1080pDecodeToBgra)->Arg(0)->Arg(4)->Arg(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mjpeg1080pFfmpegDecodeToBgra)->Arg(0)->Arg(4)->Arg(12)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SyntheticFrame1080p)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,8 +3,8 @@
 // 1280x720 BGRA frames at 1, 2 and 4 threads, and, in the same run on the same frames,
 // libavfilter doing the equivalent chain (gblur blended into the picture, eq, colortemperature,
 // unsharp; vignette in the "+vignette" rows) with as many slice threads.
-// Targets: 1080p studio at most 4 ms median on 2 threads; at least 20 times faster than the
-// libavfilter chain on the same threads.
+// Targets: 1080p studio at most 2.9 ms median on one thread (quiet machine); at least 50 times
+// faster than the libavfilter chain on the same threads.
 //
 // Reported counters: median_ms and min_ms (wall time per frame; the minimum is the steadier
 // figure on a busy machine). The closing table gives each pair's

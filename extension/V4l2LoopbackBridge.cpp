@@ -51,6 +51,14 @@ std::optional<std::uint32_t> loopbackReaderCount(const v4l2_event& event) {
   return count;
 }
 
+v4l2_event_subscription loopbackReaderSubscription() {
+  v4l2_event_subscription sub{};
+  sub.type = kLoopbackClientUsageEvent;
+  // Without it a reader that is already there when we subscribe is never counted.
+  sub.flags = V4L2_EVENT_SUB_FL_SEND_INITIAL;
+  return sub;
+}
+
 YuyvConverter::YuyvConverter(int width, int height) : width_(width), height_(height) {
   context_ = sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUYV422, SWS_BILINEAR, nullptr,
                             nullptr, nullptr);
@@ -86,11 +94,42 @@ std::optional<std::filesystem::path> V4l2LoopbackBridge::findDevice(const std::f
 
 namespace {
 
+// A /dev/video* loopback device.
+class V4l2Device final : public LoopbackDevice {
+ public:
+  explicit V4l2Device(vcam::UniqueFd fd) : fd_(std::move(fd)) {}
+  bool subscribeReaderCount() override {
+    v4l2_event_subscription sub = loopbackReaderSubscription();
+    return ::ioctl(fd_.get(), VIDIOC_SUBSCRIBE_EVENT, &sub) == 0;
+  }
+  std::optional<std::uint32_t> waitReaderCount(int wakeFd) override {
+    for (;;) {
+      pollfd fds[2] = {{fd_.get(), POLLPRI, 0}, {wakeFd, POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return std::nullopt;
+      }
+      if (fds[1].revents) return std::nullopt;
+      if (fds[0].revents & (POLLERR | POLLNVAL)) return std::nullopt;
+      v4l2_event event{};
+      if (::ioctl(fd_.get(), VIDIOC_DQEVENT, &event) != 0) continue;
+      if (auto count = loopbackReaderCount(event)) return count;
+    }
+  }
+  bool write(const std::vector<std::uint8_t>& frame) override {
+    return ::write(fd_.get(), frame.data(), frame.size()) >= 0;
+  }
+
+ private:
+  vcam::UniqueFd fd_;
+};
+
 // Writes the newest frame it was given on a thread of its own, so the tick never waits for
 // the conversion.
 class LoopbackWriter {
  public:
-  explicit LoopbackWriter(vcam::UniqueFd fd) : fd_(std::move(fd)), thread_([this] { run(); }) {}
+  explicit LoopbackWriter(std::shared_ptr<LoopbackDevice> device)
+      : device_(std::move(device)), thread_([this] { run(); }) {}
   ~LoopbackWriter() {
     {
       std::lock_guard lock(mutex_);
@@ -122,14 +161,14 @@ class LoopbackWriter {
         next_.reset();
       }
       if (!converter.convert(*frame, yuyv)) continue;
-      if (::write(fd_.get(), yuyv.data(), yuyv.size()) < 0 && !reported) {
+      if (!device_->write(yuyv) && !reported) {
         reported = true;
         extensionLog().error(std::string("Writing to the v4l2loopback device failed: ") + std::strerror(errno));
       }
     }
   }
 
-  vcam::UniqueFd fd_;
+  std::shared_ptr<LoopbackDevice> device_;
   std::mutex mutex_;
   std::condition_variable wake_;
   PixelBufferRef next_;
@@ -153,14 +192,15 @@ class LoopbackClient final : public vcam::Client {
 
 class DeviceBridge final : public V4l2LoopbackBridge {
  public:
-  DeviceBridge(vcam::UniqueFd fd, bool reportsReaders, DeviceSource& device, Scheduler& clientQueue,
+  DeviceBridge(std::shared_ptr<LoopbackDevice> loopback, DeviceSource& device, Scheduler& clientQueue,
                vcam::FrameTimerFactory& timers, Clock& clock)
-      : eventFd_(::dup(fd.get())),
-        writer_(std::make_shared<LoopbackWriter>(std::move(fd))),
-        device_(device),
-        clientQueue_(clientQueue) {
+      : loopback_(loopback), writer_(std::make_shared<LoopbackWriter>(loopback)), device_(device), clientQueue_(clientQueue) {
     client_ = std::make_shared<LoopbackClient>(writer_);
-    if (reportsReaders) {
+    if (loopback_->subscribeReaderCount()) {
+      // One picture now, so that the device offers itself to readers (a module made with
+      // exclusive_caps shows a capture device only once something was written); then frames
+      // only while someone reads.
+      if (auto placeholder = makePlaceholderPixelBuffer(placeholders_)) writer_->offer(std::move(placeholder));
       wake_.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
       watcher_ = std::thread([this] { watchReaders(); });
     } else {
@@ -185,21 +225,12 @@ class DeviceBridge final : public V4l2LoopbackBridge {
     // Stopped for the bridge as for any reader, on the client queue, before the queue goes.
     clientQueue_.post([output, client] { output->clientGone(client); });
   }
+  [[nodiscard]] bool countsReaders() const override { return watcher_.joinable(); }
 
  private:
   void watchReaders() {
     bool reading = false;
-    for (;;) {
-      pollfd fds[2] = {{eventFd_.get(), POLLPRI, 0}, {wake_.get(), POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0) {
-        if (errno == EINTR) continue;
-        return;
-      }
-      if (fds[1].revents) return;
-      v4l2_event event{};
-      if (::ioctl(eventFd_.get(), VIDIOC_DQEVENT, &event) != 0) continue;
-      const auto count = loopbackReaderCount(event);
-      if (!count) continue;
+    while (auto count = loopback_->waitReaderCount(wake_.get())) {
       const bool now = *count > 0;
       if (now == reading) continue;
       reading = now;
@@ -212,7 +243,7 @@ class DeviceBridge final : public V4l2LoopbackBridge {
     }
   }
 
-  vcam::UniqueFd eventFd_;
+  std::shared_ptr<LoopbackDevice> loopback_;
   std::shared_ptr<LoopbackWriter> writer_;
   DeviceSource& device_;
   Scheduler& clientQueue_;
@@ -224,6 +255,13 @@ class DeviceBridge final : public V4l2LoopbackBridge {
 };
 
 }  // namespace
+
+std::unique_ptr<V4l2LoopbackBridge> V4l2LoopbackBridge::start(std::shared_ptr<LoopbackDevice> loopback,
+                                                              DeviceSource& device, Scheduler& clientQueue,
+                                                              vcam::FrameTimerFactory& timers, Clock& clock) {
+  if (!loopback) return nullptr;
+  return std::make_unique<DeviceBridge>(std::move(loopback), device, clientQueue, timers, clock);
+}
 
 std::unique_ptr<V4l2LoopbackBridge> V4l2LoopbackBridge::startIfPresent(DeviceSource& device, Scheduler& clientQueue,
                                                                        vcam::FrameTimerFactory& timers, Clock& clock) {
@@ -238,12 +276,12 @@ std::unique_ptr<V4l2LoopbackBridge> V4l2LoopbackBridge::startIfPresent(DeviceSou
     extensionLog().error("Cannot set up " + path->string() + ": " + std::strerror(errno));
     return nullptr;
   }
-  v4l2_event_subscription sub{};
-  sub.type = kLoopbackClientUsageEvent;
-  const bool reports = ::ioctl(fd.get(), VIDIOC_SUBSCRIBE_EVENT, &sub) == 0;
+  auto bridge = start(std::make_shared<V4l2Device>(std::move(fd)), device, clientQueue, timers, clock);
   extensionLog().info("Writing frames to " + path->string() +
-                      (reports ? "; its readers count as readers" : "; it reports no readers"));
-  return std::make_unique<DeviceBridge>(std::move(fd), reports, device, clientQueue, timers, clock);
+                      (bridge->countsReaders() ? "; its readers count as readers, frames go only to them"
+                                               : "; it reports no readers (v4l2loopback before 0.13): frames go "
+                                                 "there 30 times a second and its readers are not counted"));
+  return bridge;
 }
 
 }  // namespace cw::extension

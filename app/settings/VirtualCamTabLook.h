@@ -33,6 +33,11 @@ inline constexpr const char* kReinstallExtensionTitle = "Reinstall Extension";
 inline constexpr const char* kUninstallExtensionTitle = "Uninstall Extension";
 inline constexpr const char* kCheckAgainTitle = "Check again";
 inline constexpr const char* kMoveToApplicationsNote = "The app must be in /Applications to install the extension.";
+// Under the installed block: what cuewright learns of programs that read the camera through a
+// v4l2loopback device depends on the module's version.
+inline constexpr const char* kLoopbackReadersNote =
+    "Programs that read the camera through a v4l2loopback device count as its users only with v4l2loopback 0.13 "
+    "or later; with an earlier module (Debian 12 has 0.12.7) cuewright is not told when they read it.";
 // The extension is switched on and off by the user's service manager (or by its registration
 // where none runs); no settings page exists for it here, so the steps say what to do and give
 // the commands, one a line, and no button offers to open a page.

@@ -33,10 +33,10 @@ namespace cw {
 namespace {
 
 constexpr int kIoBufferSize = 1 << 16;
-// Measured on two cores with the whole frame path running (bench/frame_path): veryfast keeps
-// up with noisy camera pictures at 1280x720 30 fps but drops frames at 1280x720 60 fps and
-// 1920x1080 30 fps, where superfast keeps up.
-constexpr std::int64_t kPixelsPerSecondVeryfast = 1280LL * 720 * 30;
+// At the recorder's w x h x 6 bits a second, noisy camera pictures lose at most 0.3 dB PSNR
+// with ultrafast against veryfast, from 640x480 to 1920x1080 at 30 and 60 fps, for half the
+// CPU of superfast (bench/encoder_presets).
+constexpr const char* kPreset = "ultrafast";
 
 std::string avError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -182,10 +182,7 @@ struct FfmpegMovieWriter::Impl {
   void finishOnWorker();
 };
 
-const char* FfmpegMovieWriter::presetFor(int width, int height, int framesPerSecond) {
-  const std::int64_t rate = std::int64_t(std::max(width, 0)) * std::max(height, 0) * std::max(framesPerSecond, 0);
-  return rate <= kPixelsPerSecondVeryfast ? "veryfast" : "superfast";
-}
+const char* FfmpegMovieWriter::presetFor(int /*width*/, int /*height*/, int /*framesPerSecond*/) { return kPreset; }
 
 std::unique_ptr<FfmpegMovieWriter> FfmpegMovieWriter::create(const std::filesystem::path& path, std::string& error,
                                                              Options options) {
@@ -300,7 +297,10 @@ bool FfmpegMovieWriter::Impl::openVideo() {
   c->color_range = AVCOL_RANGE_MPEG;
   if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* opts = nullptr;
-  av_dict_set(&opts, "preset", FfmpegMovieWriter::presetFor(c->width, c->height, s.expectedFrameRate), 0);
+  av_dict_set(&opts, "preset",
+              options.preset.empty() ? FfmpegMovieWriter::presetFor(c->width, c->height, s.expectedFrameRate)
+                                     : options.preset.c_str(),
+              0);
   av_dict_set(&opts, "profile", "high", 0);
   const int r = avcodec_open2(c, codec, &opts);
   av_dict_free(&opts);

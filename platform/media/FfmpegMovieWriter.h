@@ -32,10 +32,12 @@ class FfmpegMovieWriter final : public MovieWriter {
     std::size_t videoQueueCapacity = 8;   // frames waiting for the encoder
     std::size_t audioQueueCapacity = 64;  // blocks waiting for the encoder
     int encoderThreads = 0;               // x264's threads; 0 lets it choose
+    std::string preset;                   // x264's preset in place of presetFor's (benchmarks)
   };
 
-  // The x264 preset that keeps up at this size and rate: "veryfast" up to 1280x720 at 30 fps
-  // (by pixels per second), "superfast" above. Pure.
+  // The x264 preset for this size and rate: the fastest within 0.5 dB PSNR of "veryfast" at the
+  // recorder's bit rate, which measures as "ultrafast" at every size and rate up to 1920x1080
+  // at 60 fps (bench/encoder_presets). Pure.
   [[nodiscard]] static const char* presetFor(int width, int height, int framesPerSecond);
 
   // Creates the file or takes the empty one of this user there; null with `error` set when it

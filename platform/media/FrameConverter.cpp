@@ -1,11 +1,10 @@
 #include "platform/media/FrameConverter.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
+#include <turbojpeg.h>
 
 #include <cstring>
 #include <vector>
@@ -13,6 +12,8 @@ extern "C" {
 namespace cw {
 
 namespace {
+
+constexpr int kJpegFlags = TJFLAG_FASTUPSAMPLE | TJFLAG_FASTDCT;
 
 // Same-size conversions never scale; point sampling keeps swscale on its quickest paths.
 constexpr int kScaleFlags = SWS_POINT;
@@ -80,15 +81,10 @@ struct FrameConverter::Impl {
   Scaler unpack;
   Planar planar;
   Scaler toBgra;
-  AVCodecContext* decoder = nullptr;
-  AVPacket* packet = nullptr;
-  AVFrame* decoded = nullptr;
-  std::vector<std::uint8_t> padded;  // MJPEG data with the decoder's padding after it
+  tjhandle jpeg = nullptr;
 
   ~Impl() {
-    av_frame_free(&decoded);
-    av_packet_free(&packet);
-    avcodec_free_context(&decoder);
+    if (jpeg) tjDestroy(jpeg);
   }
 
   bool planarToBgra(AVPixelFormat from, const std::uint8_t* const planes[4], const int strides[4], PixelBuffer& out) {
@@ -107,34 +103,25 @@ struct FrameConverter::Impl {
     return planarToBgra(planarFormat, planar.planes, planar.strides, out);
   }
 
-  bool openDecoder() {
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
-    if (!codec) return false;
-    decoder = avcodec_alloc_context3(codec);
-    packet = av_packet_alloc();
-    decoded = av_frame_alloc();
-    if (!decoder || !packet || !decoded) return false;
-    decoder->thread_count = 1;
-    return avcodec_open2(decoder, codec, nullptr) == 0;
+  // Straight to BGRA (opaque) in one pass, chroma upsampled with the colour conversion.
+  bool decode(const std::uint8_t* data, std::size_t size, PixelBuffer& out) {
+    if (!jpeg && !(jpeg = tjInitDecompress())) return false;
+    if (!hasEndMarker(data, size)) return false;
+    int w = 0, h = 0, subsampling = 0, colorspace = 0;
+    // Webcams often send frames with stray bytes the decoder only warns about; the picture is whole.
+    const auto succeeded = [&](int result) { return result == 0 || tjGetErrorCode(jpeg) == TJERR_WARNING; };
+    if (!succeeded(tjDecompressHeader3(jpeg, data, size, &w, &h, &subsampling, &colorspace))) return false;
+    if (w != width || h != height) return false;
+    return succeeded(tjDecompress2(jpeg, data, size, out.mutableRow(0), width, static_cast<int>(out.stride()), height,
+                                   TJPF_BGRA, kJpegFlags));
   }
 
-  bool decode(const std::uint8_t* data, std::size_t size, PixelBuffer& out) {
-    if (!decoder && !openDecoder()) return false;
-    padded.resize(size + AV_INPUT_BUFFER_PADDING_SIZE);
-    std::memcpy(padded.data(), data, size);
-    std::memset(padded.data() + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-    packet->data = padded.data();
-    packet->size = static_cast<int>(size);
-    if (avcodec_send_packet(decoder, packet) != 0) return false;
-    if (avcodec_receive_frame(decoder, decoded) != 0) return false;
-    bool ok = decoded->width == width && decoded->height == height;
-    if (ok) {
-      const std::uint8_t* planes[4] = {decoded->data[0], decoded->data[1], decoded->data[2], decoded->data[3]};
-      const int strides[4] = {decoded->linesize[0], decoded->linesize[1], decoded->linesize[2], decoded->linesize[3]};
-      ok = planarToBgra(static_cast<AVPixelFormat>(decoded->format), planes, strides, out);
-    }
-    av_frame_unref(decoded);
-    return ok;
+  // A frame cut short on the bus decodes with its lower part grey: refuse it instead. Some
+  // cameras pad the frame with zeros after the end-of-image marker.
+  static bool hasEndMarker(const std::uint8_t* data, std::size_t size) {
+    std::size_t end = size;
+    while (end > 2 && data[end - 1] == 0) --end;
+    return end >= 4 && data[end - 2] == 0xFF && data[end - 1] == 0xD9;
   }
 };
 

@@ -1,6 +1,7 @@
 // FrameConverter: turns one camera frame (YUYV, NV12 or MJPEG, as V4L2 delivers it) into a BGRA
-// pixel buffer of the same size, with FFmpeg: libswscale for the colour conversion, libavcodec
-// for MJPEG decoding (one thread: the capture thread is the one core it may use).
+// pixel buffer of the same size: libswscale for YUYV and NV12, libjpeg-turbo's TurboJPEG for
+// MJPEG, decoded straight to BGRA (one thread: the capture thread is the one core it may use).
+// TurboJPEG decodes a 1080p webcam frame in about half FFmpeg's time (bench/capture_conversion).
 //
 //   FrameConverter convert(CameraPixelFormat::yuyv, 1920, 1080);
 //   if (convert.convert(data, bytesUsed, bytesPerLine, *pool.take())) ...

@@ -6,8 +6,6 @@
 namespace cw {
 
 PaintedWidget::PaintedWidget(QWidget* parent) : QWidget(parent) {
-  // The panels float without ever being activated; their tooltips must still show.
-  setAttribute(Qt::WA_AlwaysShowToolTips);
   setFocusPolicy(Qt::NoFocus);
 }
 

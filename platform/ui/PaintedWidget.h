@@ -1,6 +1,6 @@
 // PaintedWidget: the base of the panels' small painted controls. It tracks whether the
-// pointer is over it, shows its tooltip also in panels that are never activated, and can
-// push a cursor while hovered; that cursor is popped when the pointer leaves, when the widget
+// pointer is over it (the panel window lets its tooltip show while inactive), and can push a
+// cursor while hovered; that cursor is popped when the pointer leaves, when the widget
 // hides and when it goes away, so a pushed cursor is always popped.
 //
 //   class Button : public PaintedWidget {

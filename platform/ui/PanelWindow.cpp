@@ -16,7 +16,7 @@ namespace {
 
 Qt::WindowFlags flagsFor(PanelWindow::Kind kind) {
   Qt::WindowFlags f = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
-  if (kind == PanelWindow::Kind::floating) return f | Qt::WindowDoesNotAcceptFocus;
+  if (kind == PanelWindow::Kind::floating) return f;
   return f | Qt::X11BypassWindowManagerHint;
 }
 
@@ -25,6 +25,10 @@ Qt::WindowFlags flagsFor(PanelWindow::Kind kind) {
 PanelWindow::PanelWindow(Kind kind, Scheduler& mainQueue, QWidget* parent)
     : QWidget(parent, flagsFor(kind)), kind_(kind), fade_(mainQueue) {
   setAttribute(Qt::WA_TranslucentBackground);
+  // Qt reads this on the top-level window; a panel is rarely the active window.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
+  // Mapped with a user time of 0, so the window manager gives it no focus on show; it takes
+  // the focus only from a press on it (eventFilter).
   if (kind == Kind::floating) setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
@@ -108,7 +112,7 @@ bool PanelWindow::isClickThrough() const { return windowFlags().testFlag(Qt::Win
 void PanelWindow::showEvent(QShowEvent* event) {
   // Sent before the window is mapped.
   if (kind_ == Kind::floating) requestAllDesktops(*this);
-  if (kind_ == Kind::overlay && windowHandle()) windowHandle()->installEventFilter(this);
+  if (windowHandle()) windowHandle()->installEventFilter(this);  // installing twice keeps one
   QWidget::showEvent(event);
 }
 
@@ -118,7 +122,9 @@ void PanelWindow::resizeEvent(QResizeEvent* event) {
 }
 
 bool PanelWindow::eventFilter(QObject* watched, QEvent* event) {
-  // The window sees a press before the child under the pointer does.
+  // The window sees a press before the child under the pointer does. The window manager of a
+  // floating panel may give it the focus on a click by itself; the request makes it sure, and
+  // an overlay has no window manager to ask.
   if (watched == windowHandle() && event->type() == QEvent::MouseButtonPress) {
     auto* press = static_cast<QMouseEvent*>(event);
     if (press->button() == Qt::LeftButton || press->button() == Qt::RightButton) {

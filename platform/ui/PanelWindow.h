@@ -1,9 +1,11 @@
 // PanelWindow: a frameless window that floats above ordinary windows, for the teleprompter's
 // panels. Two kinds:
-//  - floating: a tool window that stays on top, takes no focus and is not activated when shown;
-//    on X11 it asks for every desktop (_NET_WM_DESKTOP 0xFFFFFFFF) before each map, best effort;
-//  - overlay: an override-redirect window (outside the window manager, above the top bar);
-//    a left or right press raises and activates it before the press reaches its content.
+//  - floating: a tool window that stays on top and is not activated when shown; on X11 it asks
+//    for every desktop (_NET_WM_DESKTOP 0xFFFFFFFF) before each map, best effort;
+//  - overlay: an override-redirect window (outside the window manager, above the top bar).
+// A left or right press on either raises and activates it before the press reaches its content,
+// so the application's keys work from then on; nothing else activates a panel. Tooltips of its
+// content show while the panel is inactive.
 // Both have a translucent background. Alpha is logical: alpha() is the value last set, applied
 // to the window's opacity as far as the system allows. Fades step on the given scheduler.
 // Every alpha or ordering call (setAlpha, orderFront, orderOut, animateAlpha, fadeIn, fadeOut)

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <string>
+
 namespace cw::vcam {
 
 FrameProblem checkFrameDescription(const FrameDescription& d, FrameExpectation expect) {
@@ -35,6 +37,12 @@ MappedFrame mapFrame(const FrameDescription& d, UniqueFd fd, FrameExpectation ex
       PixelBuffer::mapReadOnly(fd.release(), d.width, d.height, static_cast<std::size_t>(d.stride), d.hostTime);
   if (!mapped) return {nullptr, FrameProblem::mapFailed};
   return {std::move(mapped), FrameProblem::none};
+}
+
+UniqueFd reopenReadOnly(int fd) {
+  if (fd < 0) return {};
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return UniqueFd(::open(self.c_str(), O_RDONLY | O_CLOEXEC));
 }
 
 FrameDescription describeFrame(const PixelBuffer& buffer, const std::string& stream, std::uint64_t sequence,

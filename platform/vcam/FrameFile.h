@@ -39,6 +39,9 @@ struct MappedFrame {
 // Both checks, then a read-only mapping that owns `fd`; the buffer carries the description's
 // host time.
 [[nodiscard]] MappedFrame mapFrame(const FrameDescription& d, UniqueFd fd, FrameExpectation expect);
+// A read-only descriptor of the same memory file (a new open of /proc/self/fd/N), so that
+// whoever it is handed to cannot map it writable; empty when it cannot be opened.
+[[nodiscard]] UniqueFd reopenReadOnly(int fd);
 // The description of `buffer` for sending it on `stream`.
 [[nodiscard]] FrameDescription describeFrame(const PixelBuffer& buffer, const std::string& stream,
                                              std::uint64_t sequence, std::int64_t hostTime);

@@ -119,6 +119,11 @@ std::size_t Stream::clientCount() const {
   return started_.size();
 }
 
+bool Stream::isStartedBy(std::uint64_t clientID) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(started_.begin(), started_.end(), [&](const ClientRef& c) { return c && c->id() == clientID; });
+}
+
 std::shared_ptr<Device> Device::make(std::string name, DeviceSource& source) {
   return std::make_shared<Device>(newUuid(), std::move(name), source);
 }
@@ -180,6 +185,13 @@ void Provider::disconnect(const ClientRef& client) {
   for (const auto& d : devices())
     for (const auto& s : d->streams()) s->clientGone(client);
   source_.disconnectClient(client);
+}
+
+bool Provider::hasStartedStream(std::uint64_t clientID) const {
+  for (const auto& d : devices())
+    for (const auto& s : d->streams())
+      if (s->isStartedBy(clientID)) return true;
+  return false;
 }
 
 Status Provider::properties(const std::string& object, const std::vector<std::string>& names, PropertyMap& out) const {

@@ -60,6 +60,7 @@ class Stream {
   // The client went away: stopped if it had started; its pending consumes fail.
   void clientGone(const ClientRef& client);
   [[nodiscard]] std::size_t clientCount() const;
+  [[nodiscard]] bool isStartedBy(std::uint64_t clientID) const;
 
  private:
   void failConsumesOf(std::uint64_t clientID);
@@ -118,6 +119,8 @@ class Provider {
   // Client entry points (client queue).
   bool connect(const ClientRef& client);
   void disconnect(const ClientRef& client);
+  // Whether the client has started one of the streams. Any thread.
+  [[nodiscard]] bool hasStartedStream(std::uint64_t clientID) const;
   // Properties of the provider (kProviderObject), a device or a stream, by id.
   Status properties(const std::string& object, const std::vector<std::string>& names, PropertyMap& out) const;
   Status setProperties(const std::string& object, const PropertyMap& values);

@@ -1,11 +1,16 @@
 #include "platform/vcam/ProviderService.h"
 
+#include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -22,18 +27,63 @@ namespace {
 
 constexpr int kReplyWaitMs = 200;
 constexpr std::size_t kMaxClients = 64;
+// A reader that has read nothing for this long is taken for frozen and let go: what it has
+// not read pins the frames' memory, and the descriptors in flight count against the limit
+// every process of the user shares.
+constexpr auto kStalledReaderLimit = std::chrono::seconds(3);
+// A connection that starts no stream within this is closed, so that idle ones never keep
+// readers and the application out (listing the devices takes milliseconds).
+constexpr auto kIdleConnectionLimit = std::chrono::seconds(5);
+// Out of descriptors, the pending connections stay pending this long before the next try
+// (the listener stays readable, so trying at once would spin).
+constexpr auto kAcceptPause = std::chrono::milliseconds(200);
+constexpr auto kSweepInterval = std::chrono::milliseconds(500);
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+// Bytes this end has sent that the peer has not read yet (kernel memory of its packets).
+int unreadBytes(int sock) {
+  int queued = 0;
+  return ::ioctl(sock, SIOCOUTQ, &queued) == 0 ? queued : 0;
+}
 
 class Connection final : public Client {
  public:
   Connection(std::uint64_t id, UniqueFd fd, pid_t pid, std::function<void()> wake)
       : Client(id, pid), fd_(std::move(fd)), wake_(std::move(wake)) {}
 
+  // At most two frames in flight: while more than one is unread the reader misses the tick's
+  // frame (the newest goes out once it has read), and one that reads nothing for
+  // kStalledReaderLimit is disconnected.
   void deliverFrame(const FrameDescription& description, const PixelBufferRef& frame) override {
     if (closed_.load() || !frame || frame->memfd() < 0) return;
+    std::lock_guard lock(flight_);
+    const SteadyTime now = std::chrono::steady_clock::now();
+    const int before = unreadBytes(fd_.get());
+    if (before == 0 || before < unreadAfterLastLook_) lastRead_ = now;
+    unreadAfterLastLook_ = before;
+    if (before > 0 && (frameBytes_ == 0 || before > frameBytes_)) {
+      if (now - lastRead_ > kStalledReaderLimit) close();
+      return;
+    }
+    // Readers only ever get a read-only descriptor: the application's frames arrive as one
+    // (see consumeAnswer); the extension's own placeholders are reopened here.
+    UniqueFd readOnly;
+    int file = frame->memfd();
+    if ((::fcntl(file, F_GETFL) & O_ACCMODE) != O_RDONLY) {
+      readOnly = reopenReadOnly(file);
+      if (!readOnly) return;
+      file = readOnly.get();
+    }
     Message m = messageOf(MessageType::frame);
     m.frame = description;
-    // A reader that is behind misses this frame rather than holding up the others.
-    if (sendPacket(fd_.get(), encodeMessage(m), frame->memfd()) == SendResult::closed) close();
+    const SendResult r = sendPacket(fd_.get(), encodeMessage(m), file);
+    if (r == SendResult::closed) close();
+    if (r != SendResult::ok) return;
+    const int after = unreadBytes(fd_.get());
+    // One packet's worth, measured on an empty queue (an answer sent meanwhile only adds).
+    if (before == 0 && after > 0 && (frameBytes_ == 0 || after < frameBytes_)) frameBytes_ = after;
+    unreadAfterLastLook_ = after;
   }
 
   void requestBuffer(const std::string& streamID, std::uint64_t request) override {
@@ -59,10 +109,17 @@ class Connection final : public Client {
   [[nodiscard]] bool isClosed() const { return closed_.load(); }
   [[nodiscard]] int fd() const { return fd_.get(); }
 
+  // Since when it has had no stream started (I/O thread only).
+  SteadyTime idleSince = std::chrono::steady_clock::now();
+
  private:
   UniqueFd fd_;
   std::function<void()> wake_;
   std::atomic<bool> closed_{false};
+  std::mutex flight_;
+  int frameBytes_ = 0;  // 0 until measured
+  int unreadAfterLastLook_ = 0;
+  SteadyTime lastRead_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace
@@ -78,6 +135,8 @@ struct ProviderService::State : std::enable_shared_from_this<State> {
   mutable std::mutex mutex;
   std::map<std::uint64_t, std::shared_ptr<Connection>> connections;
   std::uint64_t nextID = 1;
+  SteadyTime listenerPausedUntil{};  // I/O thread only
+  SteadyTime lastSweep{};
 
   State(Scheduler& q) : clientQueue(q) {}
 
@@ -94,12 +153,30 @@ struct ProviderService::State : std::enable_shared_from_this<State> {
     });
   }
 
+  // The connection idle the longest, to make room for a new one when all places are taken.
+  std::shared_ptr<Connection> oldestIdle() {
+    std::shared_ptr<Connection> oldest;
+    std::lock_guard lock(mutex);
+    for (auto& [id, conn] : connections)
+      if (!provider->hasStartedStream(id) && (!oldest || conn->idleSince < oldest->idleSince)) oldest = conn;
+    return oldest;
+  }
+
   void accept() {
     for (;;) {
       UniqueFd fd = acceptPacketSocket(listener.get());
-      if (!fd) return;
+      if (!fd) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+          listenerPausedUntil = std::chrono::steady_clock::now() + kAcceptPause;
+        return;
+      }
+      if (!peerIsSameUser(fd.get())) continue;  // closed here
+      if (clientCountNow() >= kMaxClients) {
+        auto idle = oldestIdle();
+        if (!idle) continue;  // every place streams: refused
+        drop(idle);
+      }
       std::lock_guard lock(mutex);
-      if (!peerIsSameUser(fd.get()) || connections.size() >= kMaxClients) continue;  // closed here
       const pid_t pid = peerProcess(fd.get());
       const std::uint64_t id = nextID++;
       std::weak_ptr<State> weak = shared_from_this();
@@ -163,7 +240,9 @@ struct ProviderService::State : std::enable_shared_from_this<State> {
     }
     FrameExpectation expect;
     if (auto formats = stream->source().formats(); !formats.empty()) expect = {formats[0].width, formats[0].height};
-    MappedFrame mapped = mapFrame(m.frame, std::move(fd), expect);
+    // The application's descriptor can write into its buffer; only a read-only one is kept
+    // and passed on to readers.
+    MappedFrame mapped = mapFrame(m.frame, fd ? reopenReadOnly(fd.get()) : UniqueFd(), expect);
     stream->completeConsume(conn->id(), m.request, mapped.buffer,
                             mapped.buffer ? Status::ok : Status::invalidFrame);
   }
@@ -198,14 +277,34 @@ struct ProviderService::State : std::enable_shared_from_this<State> {
     onClientQueue([conn](State& self) { self.provider->disconnect(conn); });
   }
 
+  std::size_t clientCountNow() const {
+    std::lock_guard lock(mutex);
+    return connections.size();
+  }
+
+  // Closes the connections that have started no stream for kIdleConnectionLimit.
+  void closeIdle(SteadyTime now) {
+    std::lock_guard lock(mutex);
+    for (auto& [id, conn] : connections) {
+      if (provider->hasStartedStream(id)) conn->idleSince = now;
+      else if (now - conn->idleSince > kIdleConnectionLimit) conn->close();
+    }
+  }
+
   void run() {
     std::vector<pollfd> fds;
     std::vector<std::shared_ptr<Connection>> order;
     while (!stopping.load()) {
+      const SteadyTime now = std::chrono::steady_clock::now();
+      if (now - lastSweep >= kSweepInterval) {
+        closeIdle(now);
+        lastSweep = now;
+      }
+      const bool listening = now >= listenerPausedUntil;
       fds.clear();
       order.clear();
       fds.push_back({wake.get(), POLLIN, 0});
-      fds.push_back({listener.get(), POLLIN, 0});
+      fds.push_back({listening ? listener.get() : -1, POLLIN, 0});  // poll skips a negative one
       {
         std::lock_guard lock(mutex);
         for (auto& [id, conn] : connections) {
@@ -213,7 +312,9 @@ struct ProviderService::State : std::enable_shared_from_this<State> {
           fds.push_back({conn->fd(), POLLIN, 0});
         }
       }
-      if (::poll(fds.data(), fds.size(), -1) < 0) {
+      auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kSweepInterval);
+      if (!listening) wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(listenerPausedUntil - now));
+      if (::poll(fds.data(), fds.size(), static_cast<int>(wait.count())) < 0) {
         if (errno == EINTR) continue;
         return;
       }

@@ -167,7 +167,8 @@ TEST(FfmpegMovieWriter, writesAQuickTimeMovieWithH264AndAacThatFfprobeAccepts) {
   const json* a = streamOf(info, "audio");
   ASSERT_TRUE(v && a) << info.dump();
   EXPECT_EQ(v->value("codec_name", ""), "h264");
-  EXPECT_EQ(v->value("profile", ""), "High");
+  // ultrafast uses none of Main's or High's tools, and x264 signals the smallest profile that fits.
+  EXPECT_EQ(v->value("profile", ""), "Constrained Baseline");
   EXPECT_EQ(v->value("pix_fmt", ""), "yuv420p");
   EXPECT_EQ(v->value("codec_tag_string", ""), "avc1");
   EXPECT_EQ(v->value("width", 0), clip.width);
@@ -474,14 +475,14 @@ TEST(FfmpegMovieWriter, theCompletionMayLetTheLastOwnerGo) {
   EXPECT_EQ(streamOf(info, "video")->value("nb_read_frames", ""), "1");
 }
 
-TEST(FfmpegMovieWriter, presetKeepsUpBySizeAndRate) {
+// The preset measured fastest within 0.5 dB of veryfast at each size and rate.
+TEST(FfmpegMovieWriter, presetBySizeAndRate) {
   struct Case {
     int w, h, fps;
     const char* preset;
   } cases[] = {
-      {640, 480, 30, "veryfast"},    {1280, 720, 30, "veryfast"},   {1280, 720, 31, "superfast"},
-      {1280, 720, 60, "superfast"},  {1920, 1080, 24, "superfast"}, {1920, 1080, 30, "superfast"},
-      {1920, 1080, 60, "superfast"}, {3840, 2160, 30, "superfast"},
+      {640, 480, 30, "ultrafast"},   {960, 540, 30, "ultrafast"},   {1280, 720, 30, "ultrafast"},
+      {1280, 720, 60, "ultrafast"},  {1920, 1080, 30, "ultrafast"}, {1920, 1080, 60, "ultrafast"},
   };
   for (const Case& c : cases)
     EXPECT_STREQ(FfmpegMovieWriter::presetFor(c.w, c.h, c.fps), c.preset) << c.w << "x" << c.h << "@" << c.fps;

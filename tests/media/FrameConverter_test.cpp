@@ -1,9 +1,14 @@
 // Camera frames in each layout a driver delivers, converted to BGRA.
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 #include "platform/media/FrameConverter.h"
 #include "platform/media/SyntheticFrame.h"
 #include "tests/media/detail/CameraTestFrames.h"
+#include "tests/media/detail/FfmpegMjpegDecoder.h"
 
 namespace cw::test {
 namespace {
@@ -66,6 +71,78 @@ TEST(FrameConverter, RefusesWhatItCannotConvert) {
   auto big = PixelBuffer::make(128, 64);
   EXPECT_FALSE(other.convert(jpeg.data(), jpeg.size(), 0, *big)) << "a JPEG of another size";
   EXPECT_TRUE(m.convert(jpeg.data(), jpeg.size(), 0, *out)) << "and the decoder still works after bad input";
+}
+
+// The camera's MJPEG decoder against FFmpeg's on webcam-like frames: each subsampling a camera
+// sends, noise, and an odd size whose chroma does not divide evenly.
+TEST(FrameConverter, MjpegDecodesAsFfmpegDoes) {
+  struct Case {
+    int width, height;
+    AVPixelFormat layout;
+    int noise;
+  };
+  const Case cases[] = {{640, 480, AV_PIX_FMT_YUVJ422P, 0},
+                        {640, 480, AV_PIX_FMT_YUVJ422P, 10},
+                        {320, 240, AV_PIX_FMT_YUVJ420P, 6},
+                        {322, 178, AV_PIX_FMT_YUVJ420P, 6},
+                        {160, 120, AV_PIX_FMT_YUVJ444P, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << av_get_pix_fmt_name(c.layout) << " noise "
+                                    << c.noise);
+    auto picture = PixelBuffer::make(c.width, c.height);
+    drawSyntheticFrame(*picture, 0x1234);
+    addNoise(*picture, c.noise);
+    const auto jpeg = encodeMjpeg(*picture, 2, c.layout);
+    FfmpegMjpegDecoder ffmpeg;
+    auto reference = PixelBuffer::make(c.width, c.height);
+    ASSERT_TRUE(ffmpeg.decode(jpeg.data(), jpeg.size(), *reference));
+    FrameConverter convert(CameraPixelFormat::mjpeg, c.width, c.height);
+    auto out = PixelBuffer::make(c.width, c.height);
+    ASSERT_TRUE(convert.convert(jpeg.data(), jpeg.size(), 0, *out));
+    EXPECT_LE(meanDifference(*reference, *out), 1.5);
+    EXPECT_LE(maxDifference(*reference, *out), 12);
+    EXPECT_EQ(readSyntheticFrameIndex(*out), 0x1234);
+    for (int y = 0; y < c.height; y += 7) EXPECT_EQ(out->row(y)[4 * (c.width - 1) + 3], 255) << "opaque";
+  }
+}
+
+// What a camera's bus or firmware can deliver in place of a frame: each is refused, and the next
+// good frame decodes.
+TEST(FrameConverter, CorruptMjpegFailsCleanly) {
+  auto picture = PixelBuffer::make(320, 240);
+  drawSyntheticFrame(*picture, 77);
+  const auto jpeg = encodeMjpeg(*picture, 2, AV_PIX_FMT_YUVJ422P);
+  std::vector<std::uint8_t> flipped = jpeg;
+  flipped[jpeg.size() / 2] ^= 0xFF;  // damaged entropy data still gives a whole picture
+  std::vector<std::uint8_t> padded = jpeg;
+  padded.resize(jpeg.size() + 512, 0);  // cameras that pad their frames with zeros
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> data;
+    bool decodes;
+  } cases[] = {
+      {"cut short", {jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() * 2 / 3)}, false},
+      {"header only", {jpeg.begin(), jpeg.begin() + 200}, false},
+      {"no start marker", {jpeg.begin() + 2, jpeg.end()}, false},
+      {"zeros", std::vector<std::uint8_t>(jpeg.size(), 0), false},
+      {"an end marker alone", {0xFF, 0xD8, 0xFF, 0xD9}, false},
+      {"garbage before an end marker", [&] {
+         std::vector<std::uint8_t> g(5000, 0x5A);
+         g.push_back(0xFF);
+         g.push_back(0xD9);
+         return g;
+       }(), false},
+      {"a damaged byte", flipped, true},
+      {"zero padding", padded, true},
+  };
+  FrameConverter convert(CameraPixelFormat::mjpeg, 320, 240);
+  auto out = PixelBuffer::make(320, 240);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(convert.convert(c.data.data(), c.data.size(), 0, *out), c.decodes);
+    ASSERT_TRUE(convert.convert(jpeg.data(), jpeg.size(), 0, *out));
+    EXPECT_LE(meanDifference(*picture, *out), 8);
+  }
 }
 
 }  // namespace

@@ -23,8 +23,10 @@
 #include "app/capture/panel/qt/CompactSlider.h"
 #include "app/capture/panel/qt/EnhancementSection.h"
 #include "app/capture/panel/qt/FullPreviewPanelView.h"
+#include "app/capture/panel/qt/PresetPopUp.h"
 #include "app/capture/panel/qt/RecordingPanelView.h"
 #include "app/capture/qt/PreviewFrameSource.h"
+#include "app/delegate/qt/MenuBarMenu.h"
 #include "app/model/TeleprompterModel.h"
 #include "app/panels/qt/ControlsPanelView.h"
 #include "app/settings/qt/ColorRow.h"
@@ -190,6 +192,45 @@ bool recordingPanel(const QString& folder, const QString& name, const std::funct
   return save(view, folder, name);
 }
 
+// The expanded recording panel with its preset list open, the list drawn alone.
+bool presetMenu(const QString& folder, const QString& name) {
+  test::PanelRig rig;
+  RecordingPanelView view({*rig.recording, *rig.model, *rig.extensions, *rig.enhancement, rig.main, rig.center, {}},
+                          FlaredPanelShape{12});
+  rig.recording->setIsExpanded(true);
+  rig.enhancement->setPreset(CameraPreset::studio);
+  rig.settle();
+  view.resize(248, static_cast<int>(recordingPanelViewHeight(view.state())));
+  view.sync();
+  view.show();
+  QComboBox& menu = view.enhancementSection().presetMenu();
+  menu.showPopup();
+  QApplication::processEvents();
+  const bool ok = save(*menu.view()->window(), folder, name);
+  menu.hidePopup();
+  return ok;
+}
+
+// The tray icon at the sizes trays use, over a light and a dark tray.
+bool trayIcon(const QString& folder, const QString& name) {
+  const QIcon icon = menuBarIcon();
+  QImage sheet(4 * 16 + 22 * 2 + 32 * 2 + 64 * 2, 64 + 16, QImage::Format_ARGB32);
+  sheet.fill(QColor(0xf2, 0xf2, 0xf2));
+  QPainter p(&sheet);
+  p.fillRect(QRect(0, sheet.height() / 2, sheet.width(), sheet.height() / 2), QColor(0x2b, 0x2b, 0x2b));
+  int x = 8;
+  for (int side : {22, 32, 64}) {
+    p.drawPixmap(x, 8, icon.pixmap(side, side));
+    p.drawPixmap(x + side + 8, sheet.height() - 8 - side, icon.pixmap(side, side));
+    x += 2 * side + 24;
+  }
+  p.end();
+  const QString file = QDir(folder).filePath(name + ".png");
+  if (!sheet.save(file)) return false;
+  std::printf("%s\n", qPrintable(file));
+  return true;
+}
+
 // The full-size preview at 440 x `height`, with the synthetic picture or without a frame.
 bool fullPreview(const QString& folder, const QString& name, int height, bool withFrame) {
   test::PanelRig rig;
@@ -199,12 +240,13 @@ bool fullPreview(const QString& folder, const QString& name, int height, bool wi
   return save(view, folder, name);
 }
 
-// The settings window's content at its opening size, 800 x 560.
-bool settings(const QString& folder, const QString& name, const std::function<void(test::SettingsRig&, ContentView&)>& setUp) {
+// The settings window's content at its opening size, 800 x 560, or at `size`.
+bool settings(const QString& folder, const QString& name, const std::function<void(test::SettingsRig&, ContentView&)>& setUp,
+              QSize size = {800, 560}) {
   test::SettingsRig rig;
   rig.model->setScriptSlots({kDefaultScript, "", "Second script\nwith two lines.", "", "Fifth"});
   ContentView view(rig.services());
-  view.resize(800, 560);
+  view.resize(size);
   view.show();
   setUp(rig, view);
   rig.settle();
@@ -500,6 +542,8 @@ int main(int argc, char** argv) {
     rig.recording->setIsExpanded(true);
     rig.recording->setIsFullPreviewShowing(true);
   });
+  ok &= presetMenu(folder, "recording_panel_preset_menu");
+  ok &= trayIcon(folder, "tray_icon");
   ok &= fullPreview(folder, "full_preview_frame", 248, true);
   ok &= fullPreview(folder, "full_preview_no_frame", 248, false);
   ok &= fullPreview(folder, "full_preview_frame_square", 440, true);
@@ -556,6 +600,14 @@ int main(int argc, char** argv) {
     v.navButton(NavItem::shortcuts).click();
     if (auto* tab = dynamic_cast<ShortcutsTab*>(v.currentTab())) tab->row(CueAction::forward).pill()->click();
   });
+  // At the window's smallest size these two fit without a scroll bar.
+  ok &= settings(folder, "settings_shortcuts_smallest", [](test::SettingsRig&, ContentView& v) {
+    v.navButton(NavItem::shortcuts).click();
+  }, {800, 540});
+  ok &= settings(folder, "settings_panel_smallest", [](test::SettingsRig&, ContentView&) {}, {800, 540});
+  ok &= settings(folder, "settings_panel_eyeline_smallest", [](test::SettingsRig& rig, ContentView&) {
+    rig.model->setEyelineEnabled(true);
+  }, {800, 540});
   ok &= shortcutsWithoutMidi(folder, "settings_shortcuts_no_midi");
   ok &= rowKit(folder, "settings_row_kit");
   ok &= settings(folder, "settings_remote", [](test::SettingsRig&, ContentView& v) { v.navButton(NavItem::remote).click(); });

@@ -66,13 +66,12 @@ TEST_F(PaintedWidgetTest, HidingOrDestroyingAHoveredWidgetPopsItsCursor) {
   EXPECT_EQ(CursorStack::application().depth(), 0u);
 }
 
-TEST_F(PaintedWidgetTest, WithoutAHoverCursorNothingIsPushedAndTooltipsShowInInactivePanels) {
+TEST_F(PaintedWidgetTest, WithoutAHoverCursorNothingIsPushed) {
   Probe w;
   enter(w);
   EXPECT_TRUE(w.isHovering());
   EXPECT_FALSE(w.hasPushedCursor());
   EXPECT_EQ(CursorStack::application().depth(), 0u);
-  EXPECT_TRUE(w.testAttribute(Qt::WA_AlwaysShowToolTips));
   EXPECT_EQ(w.focusPolicy(), Qt::NoFocus);
   leave(w);
 }

@@ -24,12 +24,12 @@ class PanelWindowTest : public ::testing::Test {
   VirtualScheduler main;
 };
 
-TEST_F(PanelWindowTest, FloatingPanelsFloatWithoutFocusAndOverlaysBypassTheWindowManager) {
+TEST_F(PanelWindowTest, FloatingPanelsShowWithoutActivatingAndOverlaysBypassTheWindowManager) {
   PanelWindow floating(Kind::floating, main);
   PanelWindow overlay(Kind::overlay, main);
   const Qt::WindowFlags common = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
   EXPECT_EQ(floating.windowFlags() & common, common);
-  EXPECT_TRUE(floating.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+  EXPECT_FALSE(floating.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) << "a click makes it key";
   EXPECT_FALSE(floating.windowFlags().testFlag(Qt::X11BypassWindowManagerHint));
   EXPECT_TRUE(floating.testAttribute(Qt::WA_ShowWithoutActivating));
   EXPECT_EQ(overlay.windowFlags() & common, common);
@@ -181,7 +181,7 @@ TEST_F(PanelWindowTest, APanelDestroyedMidFadeLeavesNothingBehindThatActs) {
   SUCCEED();
 }
 
-TEST_F(PanelWindowTest, AnOverlayRaisesAndActivatesOnAPressThatStillReachesItsContent) {
+TEST_F(PanelWindowTest, APanelRaisesAndActivatesOnAPressThatStillReachesItsContent) {
   // Records presses on the content.
   struct PressCounter : QObject {
     int presses = 0;
@@ -190,31 +190,34 @@ TEST_F(PanelWindowTest, AnOverlayRaisesAndActivatesOnAPressThatStillReachesItsCo
       return false;
     }
   } counter;
-  for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
-    PanelWindow overlay(Kind::overlay, main);
-    overlay.setFrame({600, 0, 400, 120});
-    auto* content = new QWidget;
-    content->installEventFilter(&counter);
-    overlay.setContent(content);
-    overlay.orderFront();
-    ASSERT_TRUE(spinUntil([&] { return overlay.windowHandle() && overlay.windowHandle()->isExposed(); }));
-    QWidget elsewhere;  // another window has the focus when the click comes
-    elsewhere.show();
-    elsewhere.activateWindow();
-    ASSERT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == elsewhere.windowHandle(); }));
-    int before = counter.presses;
-    QPointF local(200, 60);
-    QMouseEvent press(QEvent::MouseButtonPress, local, overlay.mapToGlobal(local), button, button, Qt::NoModifier);
-    QCoreApplication::sendEvent(overlay.windowHandle(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, overlay.mapToGlobal(local), button, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(overlay.windowHandle(), &release);
-    EXPECT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == overlay.windowHandle(); }))
-        << "button " << button;
-    EXPECT_EQ(counter.presses, before + 1) << "the press reaches the content";
-    overlay.orderOut();
-    spinUntil([&] { return QGuiApplication::focusWindow() != overlay.windowHandle(); },
-              std::chrono::milliseconds(500));
+  for (Kind kind : {Kind::overlay, Kind::floating}) {
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+      SCOPED_TRACE(kind == Kind::overlay ? "overlay" : "floating");
+      PanelWindow panel(kind, main);
+      panel.setFrame({600, 0, 400, 120});
+      auto* content = new QWidget;
+      content->installEventFilter(&counter);
+      panel.setContent(content);
+      panel.orderFront();
+      ASSERT_TRUE(spinUntil([&] { return panel.windowHandle() && panel.windowHandle()->isExposed(); }));
+      QWidget elsewhere;  // another window has the focus when the click comes
+      elsewhere.show();
+      elsewhere.activateWindow();
+      ASSERT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == elsewhere.windowHandle(); }));
+      int before = counter.presses;
+      QPointF local(200, 60);
+      QMouseEvent press(QEvent::MouseButtonPress, local, panel.mapToGlobal(local), button, button, Qt::NoModifier);
+      QCoreApplication::sendEvent(panel.windowHandle(), &press);
+      QMouseEvent release(QEvent::MouseButtonRelease, local, panel.mapToGlobal(local), button, Qt::NoButton,
+                          Qt::NoModifier);
+      QCoreApplication::sendEvent(panel.windowHandle(), &release);
+      EXPECT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == panel.windowHandle(); }))
+          << "button " << button;
+      EXPECT_EQ(counter.presses, before + 1) << "the press reaches the content";
+      panel.orderOut();
+      spinUntil([&] { return QGuiApplication::focusWindow() != panel.windowHandle(); },
+                std::chrono::milliseconds(500));
+    }
   }
 }
 
@@ -237,7 +240,7 @@ class PanelWindowX11 : public ::testing::Test {
   QtMainQueue main;
 };
 
-TEST_F(PanelWindowX11, DISABLED_AFloatingPanelStaysAboveTakesNoFocusAndAsksForEveryDesktop) {
+TEST_F(PanelWindowX11, DISABLED_AFloatingPanelStaysAboveAndAsksForEveryDesktop) {
   PanelWindow panel(Kind::floating, main);
   panel.setFrame({296, 0, 248, 36});
   for (int round = 0; round < 2; ++round) {  // each map asks again
@@ -253,7 +256,8 @@ TEST_F(PanelWindowX11, DISABLED_AFloatingPanelStaysAboveTakesNoFocusAndAsksForEv
     std::string props = test::runTool("xprop", {"-id", test::windowIdOf(panel)}).out;
     EXPECT_EQ(test::lineWith(props, "_NET_WM_DESKTOP("), "_NET_WM_DESKTOP(CARDINAL) = 4294967295") << props;
     EXPECT_NE(test::lineWith(props, "_NET_WM_STATE(").find("_NET_WM_STATE_ABOVE"), std::string::npos) << props;
-    EXPECT_NE(props.find("Client accepts input or input focus: False"), std::string::npos) << props;
+    // Focus on a click is the window manager's: it must be allowed to give it.
+    EXPECT_NE(props.find("Client accepts input or input focus: True"), std::string::npos) << props;
     panel.orderOut();
     spinUntil([&] {
       return test::runTool("xwininfo", {"-id", test::windowIdOf(panel)}).out.find("IsUnMapped") != std::string::npos;

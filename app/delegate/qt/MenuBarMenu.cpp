@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QPen>
 #include <QPixmap>
 
 #include "app/delegate/AppDelegate.h"
@@ -96,11 +97,20 @@ void MenuBarMenu::quitAction() {
 }
 
 QIcon menuBarIcon() {
+  // A white symbol alone vanishes on a light tray and a dark one alone on a dark tray: the
+  // white symbol sits on a dark tile with a light rim, which reads on either.
+  const double side = kMenuBarIconPixels;
   QImage image(kMenuBarIconPixels, kMenuBarIconPixels, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
-  paintSymbol(painter, kMenuBarSymbol, QRectF(0, 0, kMenuBarIconPixels, kMenuBarIconPixels), Qt::white);
+  const double rim = side * kMenuBarIconRimFraction;
+  const QRectF tile(rim / 2, rim / 2, side - rim, side - rim);
+  painter.setPen(QPen(QColor(255, 255, 255, kMenuBarIconRimAlpha), rim));
+  painter.setBrush(QColor(QRgb{kMenuBarIconTileColor}));
+  painter.drawRoundedRect(tile, side * kMenuBarIconCornerFraction, side * kMenuBarIconCornerFraction);
+  const double inset = side * kMenuBarIconSymbolInsetFraction;
+  paintSymbol(painter, kMenuBarSymbol, QRectF(inset, inset, side - 2 * inset, side - 2 * inset), Qt::white);
   painter.end();
   return QIcon(QPixmap::fromImage(image));
 }

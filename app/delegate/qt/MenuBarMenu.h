@@ -35,6 +35,12 @@ inline constexpr const char* kMenuBarTitle = "CueWright";
 inline constexpr const char* kMenuBarSymbol = "menubar.dock.rectangle";
 inline constexpr double kShowUpdatesTabDelaySeconds = 0.15;
 inline constexpr int kMenuBarIconPixels = 64;  // side of the icon's square image
+// The tray icon's tile, as fractions of its side, and its colours.
+inline constexpr double kMenuBarIconRimFraction = 0.05;
+inline constexpr double kMenuBarIconCornerFraction = 0.22;
+inline constexpr double kMenuBarIconSymbolInsetFraction = 0.16;
+inline constexpr unsigned kMenuBarIconTileColor = 0xff26262a;
+inline constexpr int kMenuBarIconRimAlpha = 150;
 
 class MenuBarMenu {
  public:
@@ -86,7 +92,8 @@ class MenuBarMenu {
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // weak handle for posted work
 };
 
-// The tray icon: the "menubar.dock.rectangle" symbol in white on a transparent square.
+// The tray icon: the "menubar.dock.rectangle" symbol in white on a dark rounded tile with a
+// light rim, on a transparent square.
 [[nodiscard]] QIcon menuBarIcon();
 
 }  // namespace cw

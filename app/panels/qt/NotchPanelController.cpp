@@ -8,7 +8,9 @@
 #include "app/panels/NotchShape.h"
 #include "app/panels/PanelPlacement.h"
 #include "app/panels/qt/detail/PanelFades.h"
+#include "app/panels/qt/detail/PanelMask.h"
 #include "app/teleprompter/qt/NotchTeleprompterView.h"
+#include "app/widgets/qt/PanelPainterPath.h"
 #include "platform/ui/PanelWindow.h"
 
 namespace cw {
@@ -61,6 +63,11 @@ void NotchPanelController::reposition() {
   const std::optional<ScreenInfo> screen = model_.selectedScreen();
   if (!screen) return;
   panel_->setFrame(notchPanelFrame(*screen, model_.notchPanelWidth()(), model_.notchPanelHeight()()));
+  // Without a compositor the see-through corners would draw black; the window's own size,
+  // since its edges were rounded to whole pixels.
+  const Rect f = panel_->frame();
+  detail::maskToOutline(*panel_, toPainterPath(NotchShape{kNotchTopCornerRadius, kNotchBottomCornerRadius}.path(
+                                     {0, 0, f.width, f.height})));
 }
 
 void NotchPanelController::show() { panel_->fadeIn(durationFromSeconds(detail::kNotchPanelFadeSeconds)); }

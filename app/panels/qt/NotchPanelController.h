@@ -1,7 +1,8 @@
 // NotchPanelController: the notch panel, the teleprompter of notch mode: an override-redirect
 // window (above the top bar, outside the window manager) exactly notchPanelWidth x
 // notchPanelHeight, its top edge at the top of the selected screen, centred on the camera
-// housing. It hosts the notch teleprompter view outlined by a NotchShape (19, 24). A left or
+// housing. It hosts the notch teleprompter view outlined by a NotchShape (19, 24), and the
+// window is cut to that outline with its shape mask, renewed at every placement. A left or
 // right press raises and activates it before the press reaches the view; click-through never
 // applies to it. It follows the display selection, the panel size (at most once per 16 ms
 // while the size changes, always ending at the last size) and every screen change. A show

@@ -20,10 +20,17 @@
 namespace cw {
 namespace {
 
+// The tab fits the window's smallest size (800 x 540) with every row it can show but the
+// eyeline's: compact sections, lines and gaps.
+constexpr int kSectionGap = 10;           // points between the tab's sections
+constexpr int kBottomPadding = 8;         // points below the last section
+constexpr int kSliderLinePadding = 4;     // points above and below a line of sliders
+constexpr int kPlacementLinePadding = 4;  // points above and below the Display line
+
 QWidget* sliderLine(const std::vector<QWidget*>& rows) {
   auto* line = new QWidget;
   auto* layout = new QHBoxLayout(line);
-  layout->setContentsMargins(0, 6, 0, 6);
+  layout->setContentsMargins(0, kSliderLinePadding, 0, kSliderLinePadding);
   layout->setSpacing(16);
   for (QWidget* row : rows) layout->addWidget(row, 1);
   return line;
@@ -39,14 +46,16 @@ PanelTab::PanelTab(TeleprompterModel& model, RecordingModel& recordingModel, QWi
   setWidgetResizable(true);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   auto* stack = new SettingsTabStack;
+  stack->stack().setSpacing(kSectionGap);
+  stack->stack().setContentsMargins(kTabStackPadding, kTabStackPadding, kTabStackPadding, kBottomPadding);
   stack->addView(new TabHeader("Stage", "Size, opacity, and behavior of the teleprompter window."));
   TeleprompterModel* m = &model_;
 
   // Placement.
-  auto* placement = new SettingsSection(std::nullopt, false);
+  auto* placement = new SettingsSection(std::nullopt, true);
   auto* line = new QWidget;
   auto* lineLayout = new QHBoxLayout(line);
-  lineLayout->setContentsMargins(0, 8, 0, 8);
+  lineLayout->setContentsMargins(0, kPlacementLinePadding, 0, kPlacementLinePadding);
   lineLayout->setSpacing(32);
   notchBox_ = new QWidget;
   auto* notchLayout = new QHBoxLayout(notchBox_);
@@ -76,7 +85,7 @@ PanelTab::PanelTab(TeleprompterModel& model, RecordingModel& recordingModel, QWi
   stack->addView(placement);
 
   // Eyeline.
-  auto* eyeline = new SettingsSection(std::nullopt, false);
+  auto* eyeline = new SettingsSection(std::nullopt, true);
   eyeline->addRow(new ToggleRow("Eyeline camera",
                                 QString("Show the camera feed behind the teleprompter so you can see yourself while reading."),
                                 std::nullopt, QColor(),
@@ -114,7 +123,7 @@ PanelTab::PanelTab(TeleprompterModel& model, RecordingModel& recordingModel, QWi
   stack->addView(eyeline);
 
   // Appearance.
-  auto* appearance = new SettingsSection(QString("Appearance"), false);
+  auto* appearance = new SettingsSection(QString("Appearance"), true);
   auto* width = new CompactSliderRow(
       "Width",
       Binding<double>{[this] {
@@ -177,7 +186,7 @@ PanelTab::PanelTab(TeleprompterModel& model, RecordingModel& recordingModel, QWi
   stack->addView(appearance);
 
   // Behaviour.
-  auto* behaviour = new SettingsSection(std::nullopt, false);
+  auto* behaviour = new SettingsSection(std::nullopt, true);
   clickThrough_ = new QWidget;
   auto* clickLayout = new QVBoxLayout(clickThrough_);
   clickLayout->setContentsMargins(0, 0, 0, 0);

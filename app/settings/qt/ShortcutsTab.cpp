@@ -10,12 +10,18 @@
 #include "app/settings/qt/TabHeader.h"
 
 namespace cw {
+namespace {
+
+constexpr int kShortcutRowPadding = 3;  // points above and below a row's controls
+
+}  // namespace
 
 ShortcutEditRow::ShortcutEditRow(const QString& label, CueAction action, TeleprompterModel& model, MIDIManager* midi,
                                  QWidget* parent)
     : QWidget(parent) {
   auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(0, 6, 0, 6);
+  // Eleven rows fit the window's smallest size with the header and footer.
+  layout->setContentsMargins(0, kShortcutRowPadding, 0, kShortcutRowPadding);
   layout->setSpacing(10);
   auto* title = plainLabel(label, settingsFont(13), SettingsColor::primaryText, this);
   title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -190,7 +190,7 @@ void VirtualCamTab::rebuild() {
   }
   sourceCamera_ = nullptr;
   install_ = reinstall_ = uninstall_ = checkAgain_ = nullptr;
-  applicationsNote_ = nullptr;
+  applicationsNote_ = loopbackReadersNote_ = nullptr;
   approvalSteps_ = uninstallSteps_ = nullptr;
   content_ = virtualCamContent(installed, extensions_.extensionStatus()(), extensions_.needsApproval()(),
                                extensions_.needsCameraExtensionEnabled()());
@@ -272,6 +272,11 @@ QWidget* VirtualCamTab::makeContent() {
       column->addWidget(missing);
       break;
     }
+  }
+  if (showsSourceCamera(content_)) {
+    loopbackReadersNote_ = wrappedLabel(kLoopbackReadersNote, settingsFont(11), SettingsColor::tertiaryText);
+    loopbackReadersNote_->setContentsMargins(0, 4, 0, 4);
+    column->addWidget(loopbackReadersNote_);
   }
   return content;
 }

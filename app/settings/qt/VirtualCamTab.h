@@ -46,6 +46,7 @@ class VirtualCamTab final : public TabScrollView, private VirtualCamTabServices 
   [[nodiscard]] PickerRow* sourceCameraPicker() const { return sourceCamera_; }
   [[nodiscard]] QPushButton* installButton() const { return install_; }
   [[nodiscard]] QLabel* applicationsNote() const { return applicationsNote_; }
+  [[nodiscard]] QLabel* loopbackReadersNote() const { return loopbackReadersNote_; }
   [[nodiscard]] QWidget* approvalSteps() const { return approvalSteps_; }
   [[nodiscard]] QPushButton* checkAgainButton() const { return checkAgain_; }
   [[nodiscard]] QPushButton* reinstallButton() const { return reinstall_; }
@@ -90,6 +91,7 @@ class VirtualCamTab final : public TabScrollView, private VirtualCamTabServices 
   PickerRow* sourceCamera_ = nullptr;
   QPushButton* install_ = nullptr;
   QLabel* applicationsNote_ = nullptr;
+  QLabel* loopbackReadersNote_ = nullptr;
   QWidget* approvalSteps_ = nullptr;
   QPushButton* checkAgain_ = nullptr;
   QPushButton* reinstall_ = nullptr;

@@ -76,7 +76,75 @@ struct Frame {
   float vignetteAmount = 0;
   float invHalfDiagonal = 0;
   std::vector<float> dx2;  // squared distance of each column's centre to the image centre
+
+  // The same steps in fixed point, when every value they make stays within its range.
+  bool fixed = false;
+  std::vector<std::int16_t> smoothVertical, smoothHorizontal, sharpWeights;
+  std::int16_t smoothKeep = 0;
+  FixedAffine affine;
+  std::int16_t sharpAmount = 0;
+  int sharpShift = 0;
 };
+
+std::int16_t toQ15(double x) { return static_cast<std::int16_t>(std::clamp(std::lround(x * 32768.0), -32767L, 32767L)); }
+
+std::vector<std::int16_t> toQ15(const std::vector<float>& w) {
+  std::vector<std::int16_t> out;
+  for (float x : w) out.push_back(toQ15(x));
+  return out;
+}
+
+// The smallest shift that brings |x| below 1, up to `most`; -1 when none does.
+int shiftBelowOne(double x, int most) {
+  for (int s = 0; s <= most; ++s)
+    if (std::abs(x) < double(1 << s) * 32767.0 / 32768.0) return s;
+  return -1;
+}
+
+// Fixed point holds -1024 to 1024 units and sums pairs of values: every value must stay within
+// +-511 units, which holds when the colour affine maps 0-255 there (its partial sums too) and
+// the mix amounts are fractions. Other settings run in floating point, and so do chains without
+// a blur: per pixel, floating point costs little and rounds each pixel as exactly as it can.
+bool fitFixedPoint(Frame& f, const FilterSteps& steps) {
+  constexpr double kLimit = 511;
+  if (!f.smoothing && !f.sharpening) return false;
+  if (f.smoothing && !(steps.smoothing->amount > 0 && steps.smoothing->amount <= 1)) return false;
+  if (f.sharpening && !(steps.sharpening->amount > 0 && steps.sharpening->amount < 2)) return false;
+  if (f.vignette && !(steps.vignette->amount >= 0 && steps.vignette->amount <= 1)) return false;
+  if (f.color) {
+    const auto& c = *steps.color;
+    double largest = 0;
+    for (double m : c.matrix) largest = std::max(largest, std::abs(m));
+    const int shift = shiftBelowOne(largest, 2);
+    if (shift < 0) return false;
+    for (int k = 0; k < 3; ++k) {
+      double lo = 0, hi = 0;
+      for (int j = 0; j < 3; ++j) {
+        const double m = c.matrix[3 * k + j] * 255;
+        lo += std::min(m, 0.0);
+        hi += std::max(m, 0.0);
+        if (lo < -kLimit || hi > kLimit) return false;
+      }
+      const double o = 255.0 * c.offset[k];
+      if (!(lo + o >= -kLimit && hi + o <= kLimit)) return false;
+    }
+    for (int i = 0; i < 9; ++i) f.affine.matrix[i] = toQ15(c.matrix[i] / double(1 << shift));
+    for (int i = 0; i < 3; ++i)
+      f.affine.offset[i] = static_cast<std::int16_t>(std::lround(255.0 * c.offset[i] * (1 << kFixedShift)));
+    f.affine.shift = shift;
+  }
+  if (f.smoothing) {
+    f.smoothVertical = toQ15(f.smooth.vertical);
+    f.smoothHorizontal = toQ15(f.smooth.horizontal);
+    f.smoothKeep = toQ15(f.smooth.keep);
+  }
+  if (f.sharpening) {
+    f.sharpWeights = toQ15(f.sharp.vertical);
+    f.sharpShift = shiftBelowOne(steps.sharpening->amount, 1);
+    f.sharpAmount = toQ15(steps.sharpening->amount / double(1 << f.sharpShift));
+  }
+  return true;
+}
 
 // One worker's rows: rings of unpacked rows (for the smoothing blur) and of colour-corrected
 // rows (for the unsharp blur), a row for the column blur's result and one for the vignette.
@@ -84,7 +152,14 @@ struct Scratch {
   std::size_t rowFloats = 0;
   int xSlots = 0;
   int zSlots = 0;
-  Floats x, z, between, factor;
+  Floats x, z, between, factor;  // in fixed point, int16 rows of rowFloats lanes
+
+  [[nodiscard]] std::int16_t* plane16(const Floats& rows, int slot, int c) const {
+    return reinterpret_cast<std::int16_t*>(rows.get()) + (static_cast<std::size_t>(slot) * 3 + static_cast<std::size_t>(c)) * rowFloats + kEdge;
+  }
+  [[nodiscard]] std::array<std::int16_t*, 3> planes16(const Floats& rows, int slot) const {
+    return {plane16(rows, slot, 0), plane16(rows, slot, 1), plane16(rows, slot, 2)};
+  }
 
   bool fit(std::size_t floats, int xs, int zs) {
     if (floats == rowFloats && xs <= xSlots && zs <= zSlots && factor) return true;
@@ -197,6 +272,93 @@ class StripRunner {
   int xNext_ = 0;
 };
 
+template <typename T>
+void replicateEdgesOf(T* row, int width, int r) {
+  for (int k = 1; k <= r; ++k) {
+    row[-k] = row[0];
+    row[width - 1 + k] = row[width - 1];
+  }
+}
+
+// StripRunner's order of work on fixed-point rows.
+class FixedStripRunner {
+ public:
+  FixedStripRunner(const Frame& f, Scratch& s) : f_(f), s_(s) {}
+
+  void run(int strip) {
+    const int y0 = strip * f_.stripRows;
+    const int y1 = std::min(f_.height, y0 + f_.stripRows);
+    const int r1 = f_.smoothing ? f_.smooth.radius : 0;
+    const int r2 = f_.sharpening ? f_.sharp.radius : 0;
+    zNext_ = std::max(0, y0 - r2);
+    xNext_ = std::max(0, zNext_ - r1);
+    for (int y = y0; y < y1; ++y) {
+      const int need = std::min(f_.height - 1, y + r2);
+      while (zNext_ <= need) produceZ(zNext_++);
+      output(y);
+    }
+  }
+
+ private:
+  [[nodiscard]] int clampRow(int y) const { return std::clamp(y, 0, f_.height - 1); }
+
+  std::array<const std::int16_t*, 3> blurColumns(const std::vector<std::int16_t>& w, int radius, const Floats& ring,
+                                                 int slots, int centre) {
+    std::array<const std::int16_t*, 2 * kMaxBlurRadius + 1> rows{};
+    std::array<const std::int16_t*, 3> between{};
+    for (int c = 0; c < 3; ++c) {
+      for (int k = 0; k <= 2 * radius; ++k) rows[k] = s_.plane16(ring, clampRow(centre - radius + k) % slots, c);
+      std::int16_t* out = s_.plane16(s_.between, 0, c);
+      verticalBlurFixed(rows.data(), w.data(), radius, out, f_.lanes);
+      replicateEdgesOf(out, f_.width, radius);
+      between[c] = out;
+    }
+    return between;
+  }
+
+  void produceZ(int j) {
+    const std::array<std::int16_t*, 3> z = s_.planes16(s_.z, j % s_.zSlots);
+    if (!f_.smoothing) {
+      unpackRowFixed(f_.in->row(j), f_.width, z.data());
+      if (f_.color) colorAffineFixed(z.data(), f_.affine, f_.lanes);
+      return;
+    }
+    const int need = std::min(f_.height - 1, j + f_.smooth.radius);
+    for (; xNext_ <= need; ++xNext_)
+      unpackRowFixed(f_.in->row(xNext_), f_.width, s_.planes16(s_.x, xNext_ % s_.xSlots).data());
+    const auto between = blurColumns(f_.smoothVertical, f_.smooth.radius, s_.x, s_.xSlots, j);
+    const std::array<std::int16_t*, 3> x = s_.planes16(s_.x, j % s_.xSlots);
+    const std::array<const std::int16_t*, 3> centre{x[0], x[1], x[2]};
+    horizontalBlurMixFixed(between.data(), f_.smoothHorizontal.data(), f_.smooth.radius, centre.data(), f_.smoothKeep,
+                           f_.color ? &f_.affine : nullptr, z.data(), f_.lanes);
+  }
+
+  void output(int y) {
+    const std::int16_t* factor = nullptr;
+    if (f_.vignette) {
+      auto* q = reinterpret_cast<std::int16_t*>(s_.factor.get() + kEdge);
+      const double dy = y + 0.5 - f_.height / 2.0;
+      vignetteRowFixed(f_.dx2.data(), static_cast<float>(dy * dy), f_.invHalfDiagonal, f_.vignetteAmount, q, f_.lanes);
+      factor = q;
+    }
+    const std::array<std::int16_t*, 3> z = s_.planes16(s_.z, y % s_.zSlots);
+    const std::array<const std::int16_t*, 3> centre{z[0], z[1], z[2]};
+    std::uint8_t* out = f_.out->mutableRow(y);
+    if (!f_.sharpening) {
+      packRowFixed(centre.data(), factor, f_.width, out);
+      return;
+    }
+    const auto between = blurColumns(f_.sharpWeights, f_.sharp.radius, s_.z, s_.zSlots, y);
+    unsharpPackFixed(between.data(), f_.sharpWeights.data(), f_.sharp.radius, centre.data(), f_.sharpAmount,
+                     f_.sharpShift, factor, f_.width, out);
+  }
+
+  const Frame& f_;
+  Scratch& s_;
+  int zNext_ = 0;
+  int xNext_ = 0;
+};
+
 }  // namespace
 
 struct FilterChain::Impl {
@@ -242,6 +404,8 @@ bool FilterChain::run(const PixelBuffer& in, PixelBuffer& out, const FilterSteps
     }
   }
 
+  f.fixed = fitFixedPoint(f, steps);
+
   const int xSlots = f.smoothing ? 2 * f.smooth.radius + 1 : 1;
   const int zSlots = f.sharpening ? 2 * f.sharp.radius + 1 : 1;
   for (Scratch& s : impl_->scratch)
@@ -252,7 +416,12 @@ bool FilterChain::run(const PixelBuffer& in, PixelBuffer& out, const FilterSteps
   f.stripRows = std::max(kMinStripRows, (f.height + strips - 1) / strips);
   const int count = (f.height + f.stripRows - 1) / f.stripRows;
   impl_->pool.run(count, [this](int strip, int worker) {
-    StripRunner(impl_->frame, impl_->scratch[static_cast<std::size_t>(worker)]).run(strip);
+    Scratch& s = impl_->scratch[static_cast<std::size_t>(worker)];
+    if (impl_->frame.fixed) {
+      FixedStripRunner(impl_->frame, s).run(strip);
+    } else {
+      StripRunner(impl_->frame, s).run(strip);
+    }
   });
   return true;
 }

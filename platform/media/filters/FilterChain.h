@@ -1,7 +1,9 @@
 // FilterChain: runs FilterSteps over a BGRA frame in one pass over strips of rows on a thread
 // pool of its own. Per strip, each row is unpacked to float planes, blurred and mixed, put
 // through the colour affine, unsharp-masked, scaled by the vignette and packed, with ring
-// buffers of the rows the blurs need, so a strip's working set stays in cache.
+// buffers of the rows the blurs need, so a strip's working set stays in cache. When a blur runs
+// and every value the steps make stays within +-511 (0-255 units), the rows are 16-bit fixed
+// point instead (twice the lanes a vector); either way within one unit of the exact result.
 //
 //   FilterChain chain(2);
 //   chain.run(*camera, *out, steps);   // out: the same size

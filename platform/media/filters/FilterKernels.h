@@ -47,6 +47,37 @@ void vignetteRow(const float* dx2, float dy2, float invHalfDiagonal, float amoun
 // 0-255, rounded half up, alpha 255. A NaN becomes 0. Writes nothing past the row.
 void packRow(const float* const* planes, const float* factor, int width, std::uint8_t* bgra);
 
+// ---- Fixed point: the same steps on rows of int16 lanes holding 0-255 units times 2^kFixedShift
+// (so -1024 to 1024 units), weights and factors in Q15 (x 2^15, below 1). Each product rounds
+// half up; sums saturate. Integer operations give the same bits on every instruction set.
+inline constexpr int kFixedShift = 5;
+
+// A colour affine in fixed point: matrix entries in Q15 divided by 2^shift (|entry| < 2^shift),
+// offsets in units times 2^kFixedShift.
+struct FixedAffine {
+  std::int16_t matrix[9] = {32767 / 2, 0, 0, 0, 32767 / 2, 0, 0, 0, 32767 / 2};
+  std::int16_t offset[3] = {};
+  int shift = 1;
+};
+
+void unpackRowFixed(const std::uint8_t* bgra, int width, std::int16_t* const* planes);
+void verticalBlurFixed(const std::int16_t* const* rows, const std::int16_t* w, int r, std::int16_t* out,
+                       std::size_t n);
+// out[c] = blur(in[c]) (weights already times the mix amount) + keep centre[c], then the affine.
+void horizontalBlurMixFixed(const std::int16_t* const* in, const std::int16_t* w, int r,
+                            const std::int16_t* const* centre, std::int16_t keep, const FixedAffine* affine,
+                            std::int16_t* const* out, std::size_t n);
+// c + amount (c - blur(c)) with amount = `amount` / 2^15 x 2^amountShift (a shift of 0 or 1), times factor[i] (Q15)
+// when given, packed as packRow does.
+void unsharpPackFixed(const std::int16_t* const* in, const std::int16_t* w, int r, const std::int16_t* const* centre,
+                      std::int16_t amount, int amountShift, const std::int16_t* factor, int width,
+                      std::uint8_t* bgra);
+void colorAffineFixed(std::int16_t* const* planes, const FixedAffine& affine, std::size_t n);
+void packRowFixed(const std::int16_t* const* planes, const std::int16_t* factor, int width, std::uint8_t* bgra);
+// vignetteRow's factors in Q15 (amount within 0-1).
+void vignetteRowFixed(const float* dx2, float dy2, float invHalfDiagonal, float amount, std::int16_t* factor,
+                      std::size_t n);
+
 // The instruction sets compiled in that this CPU runs, best first, as Highway target bits.
 [[nodiscard]] std::vector<std::int64_t> filterTargets();
 [[nodiscard]] std::string filterTargetName(std::int64_t target);

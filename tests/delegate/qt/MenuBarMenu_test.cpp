@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -176,34 +177,40 @@ TEST(MenuBarMenu, GoneMenuDoesNothingFromItemsOrPendingWork) {
   m.rig.settle();  // no refresh of a gone menu
 }
 
-TEST(MenuBarMenu, IconIsAVisibleSymbolOnATransparentSquare) {
-  MenuRig m;
-  const QIcon icon = menuBarIcon();
-  ASSERT_FALSE(icon.isNull());
-  const QImage image = icon.pixmap(kMenuBarIconPixels, kMenuBarIconPixels).toImage();
-  int opaque = 0, clear = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) (qAlpha(image.pixel(x, y)) > 128 ? opaque : clear)++;
-  EXPECT_GT(opaque, image.width() * image.height() / 10) << "the outline is drawn";
-  EXPECT_GT(clear, image.width() * image.height() / 4) << "with room around and inside it";
-  EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "corners stay transparent";
-  EXPECT_STREQ(kMenuBarTitle, "CueWright");
-}
-
-TEST(MenuBarMenu, IconIsTheSharedScreenSymbol) {
+// The icon as a tray shows it, 22 pixels high, over a light and over a dark panel: in both a
+// good part of it stands out from the panel, and the symbol stands out from the tile.
+TEST(MenuBarMenu, TheIconReadsOnLightAndDarkTrays) {
   MenuRig m;
   ASSERT_TRUE(hasSymbol(kMenuBarSymbol));
-  const QImage image = menuBarIcon().pixmap(kMenuBarIconPixels, kMenuBarIconPixels).toImage();
-  QImage expected(kMenuBarIconPixels, kMenuBarIconPixels, QImage::Format_ARGB32_Premultiplied);
-  expected.fill(Qt::transparent);
-  QPainter p(&expected);
-  paintSymbol(p, kMenuBarSymbol, QRectF(0, 0, kMenuBarIconPixels, kMenuBarIconPixels), Qt::white);
-  p.end();
-  EXPECT_EQ(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
-  // The bar along the top is white, the screen below it hollow.
+  const QIcon icon = menuBarIcon();
+  ASSERT_FALSE(icon.isNull());
+  constexpr int kTrayPixels = 22;
+  const QImage small = icon.pixmap(kTrayPixels, kTrayPixels).toImage().convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(small.width(), kTrayPixels);
+  auto luma = [](QRgb c) { return 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c); };
+  for (QRgb tray : {qRgb(0xf2, 0xf2, 0xf2), qRgb(0xdd, 0xdd, 0xdd), qRgb(0x30, 0x30, 0x30), qRgb(0x10, 0x10, 0x10)}) {
+    SCOPED_TRACE(luma(tray));
+    QImage shown(kTrayPixels, kTrayPixels, QImage::Format_ARGB32);
+    shown.fill(tray);
+    QPainter p(&shown);
+    p.drawImage(0, 0, small);
+    p.end();
+    int standingOut = 0;
+    for (int y = 0; y < kTrayPixels; ++y)
+      for (int x = 0; x < kTrayPixels; ++x) standingOut += std::abs(luma(shown.pixel(x, y)) - luma(tray)) > 100;
+    EXPECT_GT(standingOut, kTrayPixels * kTrayPixels / 6) << "the icon stands out from the tray";
+  }
+  const QImage image = icon.pixmap(kMenuBarIconPixels, kMenuBarIconPixels).toImage();
+  EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "corners stay transparent";
+  // The screen symbol: the bar along its top is white, the screen below it hollow, showing the
+  // dark tile.
   const double unit = kMenuBarIconPixels / 100.0;
-  EXPECT_EQ(image.pixel(static_cast<int>(50 * unit), static_cast<int>(20 * unit)), qRgba(255, 255, 255, 255));
-  EXPECT_EQ(qAlpha(image.pixel(static_cast<int>(50 * unit), static_cast<int>(55 * unit))), 0);
+  const QRgb bar = image.pixel(static_cast<int>(50 * unit), static_cast<int>(29 * unit));
+  const QRgb hollow = image.pixel(static_cast<int>(50 * unit), static_cast<int>(53 * unit));
+  EXPECT_GT(luma(bar), 230) << std::hex << bar;
+  EXPECT_EQ(qAlpha(hollow), 255);
+  EXPECT_LT(luma(hollow), 60) << std::hex << hollow;
+  EXPECT_STREQ(kMenuBarTitle, "CueWright");
 }
 
 }  // namespace

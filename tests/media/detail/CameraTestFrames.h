@@ -13,6 +13,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
@@ -30,6 +31,30 @@ inline double meanDifference(const PixelBuffer& a, const PixelBuffer& b) {
     for (int x = 0; x < a.width() * 4; ++x)
       if (x % 4 != 3) sum += std::abs(int(a.row(y)[x]) - int(b.row(y)[x]));
   return sum / (double(a.width()) * a.height() * 3);
+}
+
+// The largest difference of one B, G or R byte of two pictures of one size.
+inline int maxDifference(const PixelBuffer& a, const PixelBuffer& b) {
+  int most = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width() * 4; ++x)
+      if (x % 4 != 3) most = std::max(most, std::abs(int(a.row(y)[x]) - int(b.row(y)[x])));
+  return most;
+}
+
+// Sensor-like noise of +-`amplitude` on every colour byte, the same for every call.
+inline void addNoise(PixelBuffer& picture, int amplitude) {
+  if (amplitude <= 0) return;
+  std::uint32_t seed = 12345;
+  for (int y = 0; y < picture.height(); ++y) {
+    std::uint8_t* row = picture.mutableRow(y);
+    for (int x = 0; x < picture.width() * 4; ++x) {
+      if (x % 4 == 3) continue;
+      seed = seed * 1664525u + 1013904223u;
+      const int n = static_cast<int>(seed >> 8) % (2 * amplitude + 1) - amplitude;
+      row[x] = static_cast<std::uint8_t>(std::clamp(row[x] + n, 0, 255));
+    }
+  }
 }
 
 inline std::vector<std::uint8_t> convertWithSwscale(const PixelBuffer& picture, AVPixelFormat to, int planes[4]) {
@@ -55,14 +80,16 @@ inline std::vector<std::uint8_t> convertWithSwscale(const PixelBuffer& picture, 
   return out;
 }
 
-inline std::vector<std::uint8_t> encodeMjpeg(const PixelBuffer& picture, int quality) {
+// `layout`: the JPEG's chroma subsampling (webcams send 4:2:2 mostly, some 4:2:0).
+inline std::vector<std::uint8_t> encodeMjpeg(const PixelBuffer& picture, int quality,
+                                             AVPixelFormat layout = AV_PIX_FMT_YUVJ422P) {
   const int w = picture.width(), h = picture.height();
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
   if (!codec) throw std::runtime_error("no MJPEG encoder");
   AVCodecContext* c = avcodec_alloc_context3(codec);
   c->width = w;
   c->height = h;
-  c->pix_fmt = AV_PIX_FMT_YUVJ422P;
+  c->pix_fmt = layout;
   c->time_base = {1, 30};
   c->flags |= AV_CODEC_FLAG_QSCALE;
   c->global_quality = FF_QP2LAMBDA * quality;
@@ -73,7 +100,7 @@ inline std::vector<std::uint8_t> encodeMjpeg(const PixelBuffer& picture, int qua
   f->height = h;
   f->quality = c->global_quality;
   av_frame_get_buffer(f, 0);
-  SwsContext* sws = sws_getContext(w, h, AV_PIX_FMT_BGRA, w, h, AV_PIX_FMT_YUVJ422P, SWS_POINT, nullptr, nullptr, nullptr);
+  SwsContext* sws = sws_getContext(w, h, AV_PIX_FMT_BGRA, w, h, layout, SWS_POINT, nullptr, nullptr, nullptr);
   const std::uint8_t* src[4] = {picture.row(0), nullptr, nullptr, nullptr};
   const int srcStride[4] = {static_cast<int>(picture.stride()), 0, 0, 0};
   sws_scale(sws, src, srcStride, 0, h, f->data, f->linesize);

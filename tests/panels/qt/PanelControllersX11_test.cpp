@@ -3,7 +3,10 @@
 // queue and screens. Their tests are DISABLED_ here, so they run only there.
 #include <gtest/gtest.h>
 
+#include <QWidget>
+#include <chrono>
 #include <memory>
+#include <optional>
 
 #include "app/capture/RecordingModel.h"
 #include "app/capture/enhancement/CameraEnhancementModel.h"
@@ -91,6 +94,24 @@ TEST_F(PanelControllersX11, DISABLED_TheNotchPanelIsOverrideRedirectCentredAtThe
   const std::string info = mapped(notch.panel());
   EXPECT_NE(info.find("Override Redirect State: yes"), std::string::npos) << info;
   expectFrame(info, 440, 0, 400, 120);  // (1280 - 400) / 2
+}
+
+TEST_F(PanelControllersX11, DISABLED_TheNotchPanelsSeeThroughCornersAreNotTheWindows) {
+  // Without a compositor a see-through pixel that is still the window's draws black: the
+  // window's X shape is its outline, whose flares meet the top edge a few pixels in.
+  NotchPanelController notch(services(), std::make_unique<PanelWindow>(PanelWindow::Kind::overlay, main));
+  notch.show();
+  mapped(notch.panel());
+  const std::string extents =
+      lineWith(runTool("xwininfo", {"-shape", "-id", windowIdOf(notch.panel())}).out, "Window shape extents:");
+  EXPECT_NE(extents.find("x120+"), std::string::npos) << extents;
+  EXPECT_EQ(extents.find("400x120+0+0"), std::string::npos) << extents;
+  // Renewed at a new size.
+  model->setNotchPanelWidth(500);
+  ASSERT_TRUE(spinUntil([&] { return notch.panel().width() == 500; }));
+  const std::string wider =
+      lineWith(runTool("xwininfo", {"-shape", "-id", windowIdOf(notch.panel())}).out, "Window shape extents:");
+  EXPECT_NE(wider.find("492x120+4+0"), std::string::npos) << wider;
 }
 
 TEST_F(PanelControllersX11, DISABLED_TheFloatingPanelsStayAboveAtTheirPlaces) {

@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <string>
 
 #include "app/control/ShortcutCapture.h"
 #include "app/delegate/SettingsRequests.h"
@@ -211,6 +214,25 @@ TEST(ContentView, TheDetailIsAnchoredTopLeft) {
   EXPECT_EQ(scripts.currentTab()->geometry(), QRect(QPoint(0, 0), scripts.detailArea().size()))
       << "an expanding tab takes the whole area";
   scripts.hide();
+}
+
+// At the window's smallest size the tabs that are made to fit show everything: no scroll bar.
+TEST(ContentView, ThePanelAndShortcutsTabsFitTheSmallestWindow) {
+  SettingsRig rig;
+  ContentView view(rig.services());
+  view.resize(800, 540);
+  view.show();
+  for (NavItem item : {NavItem::panel, NavItem::shortcuts}) {
+    SCOPED_TRACE(std::string(rawValue(item)));
+    view.navButton(item).click();
+    rig.settle();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    auto* scroll = dynamic_cast<QScrollArea*>(view.currentTab());
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible())
+        << "scrolls by " << scroll->verticalScrollBar()->maximum() << " px; its content wants "
+        << scroll->widget()->sizeHint().height() << " in " << scroll->viewport()->height();
+  }
 }
 
 TEST(ContentView, TheResetDialogResetsTheSettingsButKeepsTheScripts) {

@@ -121,9 +121,23 @@ TEST_F(VirtualCamTabTest, TheMainBlockFollowsTheExtensionsState) {
     EXPECT_EQ(tab->reinstallButton() != nullptr, c.content == C::reinstallAndUninstall);
     EXPECT_EQ(tab->uninstallButton() != nullptr, c.content == C::reinstallAndUninstall);
     EXPECT_EQ(tab->uninstallSteps() != nullptr, c.content == C::uninstallSteps);
+    EXPECT_EQ(tab->loopbackReadersNote() != nullptr, isInstalled);
     for (const QString& title : buttonTitles(*tab))
       EXPECT_NE(title, "Open System Settings") << "no settings page can open here";
   }
+}
+
+TEST_F(VirtualCamTabTest, InstalledItSaysWhichLoopbackModulesTellOfTheirReaders) {
+  auto tab = makeTab();
+  installed();
+  tab->show();
+  rig.settle();
+  QLabel* note = tab->loopbackReadersNote();
+  ASSERT_TRUE(note);
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_EQ(note->text().toStdString(),
+            "Programs that read the camera through a v4l2loopback device count as its users only with v4l2loopback "
+            "0.13 or later; with an earlier module (Debian 12 has 0.12.7) cuewright is not told when they read it.");
 }
 
 TEST_F(VirtualCamTabTest, EachAppearanceRunsTheStepsAndHidingStopsTheVideo) {

@@ -1,7 +1,9 @@
 #include "app/capture/panel/qt/PresetPopUp.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QSignalBlocker>
 
 #include "app/widgets/ViewStyle.h"
@@ -22,6 +24,26 @@ constexpr double kCornerRadius = 5;           // points
 constexpr double kTextInset = 7;              // points from the left edge
 constexpr double kChevronBox = 5;             // points, each of the two chevrons
 constexpr double kChevronInset = 6;           // points from the right edge to the chevrons' centre
+// The open list: opaque greys of the panel's bar, so it reads as part of the dark panel.
+constexpr double kListBackgroundWhite = 0.14;
+constexpr double kListHighlightWhite = 0.32;
+constexpr double kListTextWhite = 0.88;
+constexpr double kListDisabledTextWhite = 0.45;
+
+QPalette listPalette(QPalette palette) {
+  const QColor background = toQColor(grey(kListBackgroundWhite));
+  const QColor text = toQColor(grey(kListTextWhite));
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    const QColor shown = group == QPalette::Disabled ? toQColor(grey(kListDisabledTextWhite)) : text;
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::AlternateBase})
+      palette.setColor(group, role, background);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+      palette.setColor(group, role, shown);
+    palette.setColor(group, QPalette::Highlight, toQColor(grey(kListHighlightWhite)));
+    palette.setColor(group, QPalette::HighlightedText, toQColor(kWhite));
+  }
+  return palette;
+}
 
 }  // namespace
 
@@ -40,6 +62,15 @@ void PresetPopUp::showPreset(CameraPreset preset) {
   const QSignalBlocker block(this);
   for (std::size_t i = 0; i < kAllCameraPresets.size(); ++i)
     if (kAllCameraPresets[i] == preset) setCurrentIndex(static_cast<int>(i));
+}
+
+void PresetPopUp::showPopup() {
+  // The combo box gives its list window the light menu palette whenever it makes it or its own
+  // palette changes: set the panel's look just before each opening.
+  QWidget* list = view()->window();
+  list->setPalette(listPalette(list->palette()));
+  view()->setPalette(listPalette(view()->palette()));
+  QComboBox::showPopup();
 }
 
 CameraPreset PresetPopUp::shownPreset() const {

@@ -1,7 +1,8 @@
 // PresetPopUp: the recording panel's small pop-up menu of the enhancement presets, "None",
 // "Natural", "Studio", "Custom" in that order. A real combo box (its list, keys and signals
 // are Qt's) drawn in the panel's own style: a faint rounded field with the chosen preset's
-// name and the up-and-down chevrons at its right end. It never takes the keyboard focus.
+// name and the up-and-down chevrons at its right end; its open list is dark like the panel.
+// It never takes the keyboard focus.
 //
 //   auto* menu = new PresetPopUp(parent);
 //   menu->showPreset(model.preset()());
@@ -23,6 +24,8 @@ class PresetPopUp final : public QComboBox {
   // Shows `preset` without emitting any signal.
   void showPreset(CameraPreset preset);
   [[nodiscard]] CameraPreset shownPreset() const;
+
+  void showPopup() override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QTest>
 #include <QWindow>
 
@@ -16,6 +18,7 @@
 #include "app/widgets/qt/SwitchToggle.h"
 #include "platform/ui/PaintedButton.h"
 #include "tests/panels/qt/detail/PanelRig.h"
+#include "tests/ui/detail/QtTestSupport.h"
 #include "tests/ui/detail/WheelEvents.h"
 
 namespace cw::test {
@@ -425,6 +428,40 @@ TEST_F(RecordingPanelViewTest, TheWheelOverThePresetMenuLeavesTheCustomValues) {
     EXPECT_EQ(rig.enhancement->preset()(), CameraPreset::custom) << notches;
     EXPECT_EQ(rig.enhancement->saturation()(), 1.4) << notches;
     EXPECT_EQ(section().presetMenu().currentText(), "Custom") << notches;
+  }
+}
+
+// The open list as the user sees it: dark like the panel under it, its names light; also
+// after the menu's palette changed, which makes the combo box give its list the menu palette.
+TEST_F(RecordingPanelViewTest, TheOpenPresetListIsDarkLikeThePanel) {
+  rig.recording->setIsExpanded(true);
+  fit();
+  view->show();
+  PresetPopUp& menu = section().presetMenu();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first opening" : "after a palette change");
+    if (round == 1) {
+      QPalette changed = menu.palette();
+      changed.setColor(QPalette::Button, Qt::gray);
+      menu.setPalette(changed);
+    }
+    menu.showPopup();
+    QWidget* list = menu.view()->window();
+    ASSERT_TRUE(spinUntil([&] { return list->isVisible(); }));
+    QCoreApplication::processEvents();
+    const QImage shot = list->grab().toImage();
+    menu.hidePopup();
+    ASSERT_FALSE(shot.isNull());
+    double sum = 0;
+    int light = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const double l = qGray(shot.pixel(x, y));
+        sum += l;
+        light += l > 170;
+      }
+    EXPECT_LT(sum / (shot.width() * shot.height()), 70) << "a dark list";
+    EXPECT_GT(light, 20) << "with light names in it";
   }
 }
 
