@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QLabel>
 
+#include "platform/ui/ResolvedFont.h"
 #include "tests/fakes/FakeFontSource.h"
 #include "tests/fakes/qt/SettingsRig.h"
 
