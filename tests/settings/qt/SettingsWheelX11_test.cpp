@@ -1,5 +1,5 @@
 // The mouse wheel on a real X server: xdotool turns the wheel over a slider and the menu of the
-// settings window's Panel tab, and over the Font tab's menu. Without the focus they stay as they were and
+// Panel tab, and over the Font tab's menu, each tab in a window short enough to scroll. Without the focus they stay as they were and
 // the tab scrolls; once the user gave one the focus, the wheel changes it. The check runs in a
 // child inside Xvfb (runInXvfbSession); every wait is bounded.
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "app/settings/qt/ContentView.h"
 #include "app/settings/qt/PanelTab.h"
 #include "app/settings/qt/SliderRow.h"
 #include "app/settings/qt/TextTab.h"
@@ -39,41 +38,29 @@ SliderRow& sliderRowTitled(const QWidget& tab, const QString& title) {
   throw std::runtime_error("no slider row " + title.toStdString());
 }
 
-struct WindowScene {
-  SettingsRig rig;
-  ContentView view{rig.services()};
-
-  explicit WindowScene(int height = 400) {
-    ScreenInfo second = FakeScreenProvider::plain(1920, 1080, 2);
-    second.frame.x = 1440;
-    rig.screens.setScreens({rig.screens.screenList[0], second});
-    view.resize(800, height);  // short, so the tab scrolls
-    view.show();
-    view.activateWindow();
-  }
-  template <class Tab>
-  Tab& open(NavItem item) {
-    view.navButton(item).click();
-    auto* tab = dynamic_cast<Tab*>(view.currentTab());
-    if (!tab) throw std::runtime_error("the tab did not open");
-    QApplication::processEvents();
-    return *tab;
-  }
-};
-
 TEST(SettingsWheelX11, DISABLED_TheWheelScrollsThePanelTabOverItsSliderAndMenu) {
   ASSERT_TRUE(inX11Session());
   if (!haveTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-  WindowScene s;
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.view));
-  ASSERT_TRUE(spinUntil([&] { return s.view.isActiveWindow(); })) << "the window never became active";
-  PanelTab& tab = s.open<PanelTab>(NavItem::panel);
+  SettingsRig rig;
+  ScreenInfo second = FakeScreenProvider::plain(1920, 1080, 2);
+  second.frame.x = 1440;
+  rig.screens.setScreens({rig.screens.screenList[0], second});
+  // The tab alone, shorter than the settings window may be (where it fits), so that it scrolls.
+  PanelTab tab(*rig.model, *rig.recordingModel);
+  tab.resize(600, 300);
+  tab.show();
+  tab.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+  ASSERT_TRUE(spinUntil([&] { return tab.isActiveWindow(); })) << "the window never became active";
+  // Alone in its window a control took the focus on activation; in the settings window the
+  // sidebar holds it.
+  tab.setFocus(Qt::OtherFocusReason);
   QScrollBar& page = *tab.verticalScrollBar();
   ASSERT_GT(page.maximum(), 0) << "the tab must scroll for this test";
   SliderRow& padding = sliderRowTitled(tab, "Side Padding");
   QComboBox& display = tab.displayMenu();
   ASSERT_EQ(display.currentIndex(), 0);
-  const double paddingBefore = s.rig.model->sidePadding()();
+  const double paddingBefore = rig.model->sidePadding()();
 
   page.setValue(page.maximum());
   tab.ensureWidgetVisible(&padding.slider());
@@ -81,14 +68,14 @@ TEST(SettingsWheelX11, DISABLED_TheWheelScrollsThePanelTabOverItsSliderAndMenu) 
   int scrolled = page.value();
   ASSERT_GT(scrolled, 0);
   wheel(padding.slider(), -3);
-  EXPECT_EQ(s.rig.model->sidePadding()(), paddingBefore) << "Side Padding moved under the wheel";
+  EXPECT_EQ(rig.model->sidePadding()(), paddingBefore) << "Side Padding moved under the wheel";
   EXPECT_LT(page.value(), scrolled) << "the page did not scroll up";
 
   page.setValue(0);
   QApplication::processEvents();
   wheel(display, 1);
   EXPECT_EQ(display.currentIndex(), 0);
-  EXPECT_EQ(s.rig.model->selectedDisplayID()(), 0u) << "the display changed under the wheel";
+  EXPECT_EQ(rig.model->selectedDisplayID()(), 0u) << "the display changed under the wheel";
   EXPECT_GT(page.value(), 0) << "the page did not scroll down";
 
   // Given the focus (Tab reaches them; a click on a slider would move it), each takes the wheel.
@@ -99,14 +86,14 @@ TEST(SettingsWheelX11, DISABLED_TheWheelScrollsThePanelTabOverItsSliderAndMenu) 
   padding.slider().setFocus(Qt::TabFocusReason);
   ASSERT_TRUE(padding.slider().hasFocus());
   wheel(padding.slider(), -3);
-  EXPECT_NE(s.rig.model->sidePadding()(), paddingBefore);
+  EXPECT_NE(rig.model->sidePadding()(), paddingBefore);
   EXPECT_EQ(page.value(), scrolled);
   page.setValue(0);
   QApplication::processEvents();
   display.setFocus(Qt::TabFocusReason);
   wheel(display, 1);
   EXPECT_EQ(display.currentIndex(), 1);
-  EXPECT_EQ(s.rig.model->selectedDisplayID()(), 1u);
+  EXPECT_EQ(rig.model->selectedDisplayID()(), 1u);
 }
 
 TEST(SettingsWheelX11, DISABLED_TheWheelScrollsTheFontTabOverTheFontMenu) {
