@@ -1,15 +1,20 @@
 // The virtual camera's frame path as processes see it: the real extension in a runtime folder
-// of its own, the application's end (the sink-stream connector over the provider sockets)
-// feeding 1280 x 720 memory-file frames at 30 a second, and 1 or 4 readers on the output
+// of its own, the application's end as the application runs it (1920 x 1080 camera frames
+// at 30 a second into FramePath, which stretches each to 1280 x 720 in a memory file and hands
+// it to the sink-stream connector over the provider sockets), and 1 or 4 readers on the output
 // stream, each a process of its own (forked before any thread starts) that notes its receipts
-// in memory shared with this one.
+// in memory shared with this one. Enhancement is off and no recording runs.
 //
-// Latency: each fed frame carries its number in its first bytes; the reader notes when it
-// first sees it. The wait for the extension's next tick (the first tick stamped at or after
-// the send) is not counted: latency = receipt - that tick's stamp, so a frame that misses its
-// tick counts a whole tick. Counters p50_ms and p99_ms over all readers. Target: p99 <= 2 ms.
+// Latency: each camera frame carries its number in a row of large blocks that survive the
+// stretch; the reader notes when it first sees it. The wait for the extension's next tick (the
+// first tick stamped at or after the hand-off began) is not counted: latency = receipt - that
+// tick's stamp, so a frame that misses its tick counts a whole tick. Counters p50_ms and p99_ms
+// over all readers. Target: p99 <= 2 ms.
 // CPU: the extension's threads' run time (/proc/PID/task/*/schedstat) over the measured
 // seconds, as a share of one core (cpu_percent). Target: under 2 %.
+// Hand-off: the application's side, FramePath's call for one camera frame (stretch, send),
+// handoff_p50_ms and handoff_p99_ms. Target: under 2 ms. memory_files: the distinct memory
+// files the frames went out in.
 //
 //   virtual_camera [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -32,6 +37,11 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include <set>
+
+#include "app/capture/FramePath.h"
 #include "app/capture/virtualcamera/SinkStreamConnector.h"
 #include "app/capture/virtualcamera/VirtualCameraChannel.h"
 #include "platform/foundation/Log.h"
@@ -50,7 +60,6 @@ using namespace cw;
 using namespace std::chrono_literals;
 
 constexpr const char* kIdentifier = "com.orbelfin.cuewright.CameraExtension";
-constexpr std::uint64_t kMagic = 0x6375657772696768;  // marks a fed frame
 constexpr auto kWarmUp = 1s;
 constexpr auto kMeasured = 5s;
 
@@ -58,6 +67,61 @@ class NoNotifications final : public VirtualCameraChannel {
  public:
   Cancellable observeNotification(const std::string&, std::function<void()>) override { return {}; }
 };
+
+class NotRecording final : public MovieRecorder {
+ public:
+  void arm(std::filesystem::path, RecordingCallbacks) override {}
+  void finish() override {}
+  [[nodiscard]] bool isWritingFrames() const override { return false; }
+  void writeVideoFrame(const PixelBufferRef&, int, int, HostTime) override {}
+  void writeAudio(const AudioSampleBufferRef&) override {}
+};
+
+// Notes the memory file of each frame on its way to the connector.
+class NotingSink final : public VirtualCameraFrameSink {
+ public:
+  explicit NotingSink(VirtualCameraFrameSink& next) : next_(next) {}
+  void send(CameraImageRef frame) override {
+    struct stat st {};
+    if (frame && ::fstat(frame->memfd(), &st) == 0) files.insert(st.st_ino);
+    next_.send(std::move(frame));
+  }
+  std::set<ino_t> files;
+
+ private:
+  VirtualCameraFrameSink& next_;
+};
+
+// A frame's number as blocks along the top of the camera frame: a marker byte, then 16 bits.
+constexpr int kSourceWidth = 1920;
+constexpr int kSourceHeight = 1080;
+constexpr int kBits = 24;
+constexpr std::uint32_t kMarker = 0xA5;
+constexpr int kBlock = kSourceWidth / kBits;  // 80 pixels
+
+void paintNumber(PixelBuffer& frame, std::uint32_t n) {
+  const std::uint32_t code = (kMarker << 16) | (n & 0xFFFF);
+  for (int y = 0; y < kBlock; ++y) {
+    std::uint8_t* row = frame.mutableRow(y);
+    for (int b = 0; b < kBits; ++b) {
+      const bool on = (code >> (kBits - 1 - b)) & 1;
+      std::memset(row + 4 * b * kBlock, on ? 0xFF : 0x00, 4 * kBlock);
+    }
+  }
+}
+
+// The number read from a 1280 x 720 frame, or -1 when it carries none.
+long readNumber(const PixelBuffer& frame) {
+  const double block = double(frame.width()) / kBits;
+  const int y = static_cast<int>(block / 2);
+  std::uint32_t code = 0;
+  for (int b = 0; b < kBits; ++b) {
+    const int x = static_cast<int>((b + 0.5) * block);
+    code = (code << 1) | (frame.row(y)[4 * x] >= 128 ? 1u : 0u);
+  }
+  if ((code >> 16) != kMarker) return -1;
+  return static_cast<long>(code & 0xFFFF);
+}
 
 // A runtime folder of its own for this process and the extension it starts.
 struct RuntimeDir {
@@ -128,10 +192,9 @@ struct ReaderNotes {
   const vcam::Status started =
       connection->startStream(output, [&notes](const vcam::FrameDescription& d, const PixelBufferRef& f) {
         const HostTime now = hostTimeNow();
-        std::uint64_t head[2];
-        std::memcpy(head, f->row(0), sizeof(head));
+        const long n = readNumber(*f);
         if (notes.tickCount < kMaxTicks) notes.ticks[notes.tickCount++] = d.hostTime;
-        if (head[1] == kMagic && head[0] < kMaxFrames && notes.firstSeen[head[0]] == 0) notes.firstSeen[head[0]] = now;
+        if (n >= 0 && static_cast<std::size_t>(n) < kMaxFrames && notes.firstSeen[n] == 0) notes.firstSeen[n] = now;
       });
   if (started != vcam::Status::ok) ::_exit(1);
   notes.ready.store(1);
@@ -204,15 +267,22 @@ void BM_VirtualCamera(benchmark::State& state) {
     SerialQueue connection("com.cuewright.sinkConnection");
     NoNotifications channel;
     vcam::SocketSystemObject system(*providers, "virtual_camera bench");
+    NotRecording recorder;
     std::vector<HostTime> sentAt;
+    std::vector<double> handoffs;
+    std::size_t memoryFiles = 0;
     std::int64_t cpuStart = 0;
     std::int64_t cpuEnd = 0;
     HostTime windowStart = 0;
     HostTime windowEnd = 0;
     {
       SinkStreamConnector sink(main, connection, channel, system);
+      NotingSink noting(sink);
+      FramePath path(FramePath::Services{main, recorder, nullptr, [](CameraImageRef, double) {}});
+      path.setVirtualCameraSink(&noting);
+      path.setVirtualCameraEnabled(true);
       sink.connect();
-      PixelBufferPool pool(1280, 720, PixelBuffer::Backing::memfd);
+      PixelBufferPool camera(kSourceWidth, kSourceHeight);
       const auto period = std::chrono::nanoseconds(1'000'000'000 / 30);
       const auto start = std::chrono::steady_clock::now();
       for (std::uint64_t n = 0;; ++n) {
@@ -223,17 +293,22 @@ void BM_VirtualCamera(benchmark::State& state) {
           windowStart = hostTimeNow();
         }
         std::this_thread::sleep_until(due);
-        auto frame = pool.take();
+        auto frame = camera.take();
         if (!frame) continue;
         std::memset(frame->mutableRow(0), 0x40, frame->byteCount());
-        const std::uint64_t head[2] = {n, kMagic};
-        std::memcpy(frame->mutableRow(0), head, sizeof(head));
-        sentAt.push_back(hostTimeNow());
-        sink.send(std::move(frame));
+        paintNumber(*frame, static_cast<std::uint32_t>(n));
+        const HostTime began = hostTimeNow();
+        frame->setHostTime(began);
+        sentAt.push_back(began);
+        path.didOutputVideoFrame(std::move(frame));
+        if (began >= windowStart && windowStart != 0)
+          handoffs.push_back(static_cast<double>(hostTimeNow() - began) / 1e6);
       }
       cpuEnd = extension.cpuNs();
       windowEnd = hostTimeNow();
+      path.setVirtualCameraSink(nullptr);
       connection.sync();
+      memoryFiles = noting.files.size();
     }
     endReaders();
 
@@ -261,6 +336,9 @@ void BM_VirtualCamera(benchmark::State& state) {
     state.counters["max_ms"] = latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end());
     state.counters["frames_measured"] = static_cast<double>(latencies.size());
     state.counters["frames_missed"] = static_cast<double>(missed);
+    state.counters["handoff_p50_ms"] = percentile(handoffs, 0.50);
+    state.counters["handoff_p99_ms"] = percentile(handoffs, 0.99);
+    state.counters["memory_files"] = static_cast<double>(memoryFiles);
     state.counters["cpu_percent"] = seconds > 0 ? 100.0 * static_cast<double>(cpuEnd - cpuStart) / 1e9 / seconds : 0;
     if (latencies.empty()) state.SkipWithError("no fed frame reached a reader");
   }

@@ -1,8 +1,7 @@
 #include "app/capture/FramePath.h"
 
-#include <array>
-
 #include "platform/media/filters/StretchScaler.h"
+#include "platform/vcam/ProviderConnection.h"
 
 namespace cw {
 
@@ -16,23 +15,17 @@ struct FramePath::Mailbox {
   std::function<void(CameraImageRef, double)> publish;
 };
 
-// The virtual camera's frames live in memory files the extension maps. They go round a small
-// ring, so the buffer being filled is never the one just handed over, which the extension may
-// still be sending.
+// The virtual camera's frames live in memory files the extension maps. They come from a pool
+// that takes each back once nobody holds it: the connection keeps the last ones it sent (the
+// extension and its readers may still read them), one may wait for the extension's request and
+// one be on its way to the connector; so these, plus the one being filled, stay in use and the
+// pool never makes more once it has them.
 struct FramePath::VirtualCameraFrames {
-  static constexpr std::size_t kRing = 3;
-  std::array<std::shared_ptr<PixelBuffer>, kRing> ring;
-  std::size_t next = 0;
+  static constexpr std::size_t kInUse = vcam::ProviderConnection::kRetainedBuffers + 3;
+  PixelBufferPool pool{kVirtualCameraWidth, kVirtualCameraHeight, PixelBuffer::Backing::memfd, kInUse};
   filters::StretchScaler scaler;
 
-  std::shared_ptr<PixelBuffer> take() {
-    std::shared_ptr<PixelBuffer>& slot = ring[next];
-    next = (next + 1) % kRing;
-    // Still held here (queued in the connector): that one stays with its holder.
-    if (!slot || slot.use_count() > 1)
-      slot = PixelBuffer::make(kVirtualCameraWidth, kVirtualCameraHeight, 0, PixelBuffer::Backing::memfd);
-    return slot;
-  }
+  std::shared_ptr<PixelBuffer> take() { return pool.take(); }
 };
 
 FramePath::FramePath(Services s)

@@ -179,8 +179,11 @@ struct CuewrightApp::Parts {
   } virtualCameraListed{captureDevices, *virtualCamera.devices};
   // After the parts its blocks use, so it has ended before they go.
   SerialQueue sinkConnection{"com.cuewright.sinkConnection"};
+  // The status tool runs here, never on the main thread; it ends before the probe goes.
+  SerialQueue extensionStatus{"com.cuewright.extensionStatus"};
   ExtensionManager extensionManager{{main, *virtualCamera.probe, *virtualCamera.requests,
-                                     [this](const std::string& url) { return workspace.openURL(url); }}};
+                                     [this](const std::string& url) { return workspace.openURL(url); },
+                                     &extensionStatus}};
   SinkStreamConnector sinkStreamConnector{main, sinkConnection, virtualCamera.channel, *virtualCamera.system};
   RemoteLoopback remoteLoopback = RemoteLoopback::fromEnvironment();
   TeleprompterRemoteServer remoteServer{main, remoteLoopback.port(static_cast<std::uint16_t>(kRemotePort)),

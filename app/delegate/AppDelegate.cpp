@@ -87,6 +87,10 @@ void AppDelegate::applicationDidFinishLaunching() {
                            .sink([weak](bool) {
                              if (auto self = weak.lock()) (*self)->onUpdateAvailable();
                            });
+
+  // What a macOS application learns by becoming active at launch: whether the virtual camera
+  // is installed, which the recording panel's button needs. A task of its own, after the launch.
+  s_.mainQueue.post(weakly([](AppDelegate& self) { self.s_.extensionManager.checkStatus(); }));
 }
 
 Cancellable AppDelegate::observeModelFlag(const Published<bool>& flag, void (AppDelegate::*handler)(bool)) {

@@ -513,8 +513,12 @@ std::string TeleprompterModel::slotText(int index) const {
 
 void TeleprompterModel::setSlotText(std::string text, int index) {
   if (!validSlot(index)) return;
-  std::vector<std::string> slots = scriptSlots_();
-  slots[static_cast<size_t>(index)] = std::move(text);
+  // Called on every keystroke in the editor: the edited slot's old text is never copied.
+  const std::vector<std::string>& current = scriptSlots_();
+  std::vector<std::string> slots;
+  slots.reserve(current.size());
+  for (std::size_t i = 0; i < current.size(); ++i)
+    slots.push_back(i == static_cast<std::size_t>(index) ? std::move(text) : current[i]);
   scriptSlots_.assign(std::move(slots));
 }
 

@@ -16,6 +16,15 @@ VirtualCamContent virtualCamContent(bool isInstalled, std::string_view extension
   return VirtualCamContent::install;
 }
 
+bool showsVideoProgramsSteps(std::string_view extensionStatus, bool loopbackDeviceExists) {
+  return !loopbackDeviceExists && (extensionStatus == kStatusRestartVideoApps || extensionStatus == kStatusActive);
+}
+
+std::string_view shownExtensionStatus(std::string_view extensionStatus, bool loopbackDeviceExists) {
+  if (!loopbackDeviceExists && extensionStatus == kStatusRestartVideoApps) return kStatusNoLoopbackDevice;
+  return shownExtensionStatus(extensionStatus);
+}
+
 std::string_view shownExtensionStatus(std::string_view extensionStatus) {
   if (extensionStatus == kStatusEnableInSettings) return "Enable the extension";
   if (extensionStatus == kStatusDisableInSettings) return "Remove the extension yourself";

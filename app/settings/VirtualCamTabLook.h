@@ -56,6 +56,25 @@ inline constexpr std::array<const char*, 2> kUninstallStepsCommands = {
 // The status as the row shows it: the two that name another system's settings in this
 // system's words; every other status as it is.
 [[nodiscard]] std::string_view shownExtensionStatus(std::string_view extensionStatus);
+
+// Installed, but with no v4l2loopback device named "cuewright Camera" no video program can
+// see the camera, restarted or not: the status says so, and a block says which programs see
+// it and how an administrator makes the device.
+inline constexpr const char* kStatusRestartVideoApps = "Restart video apps to use";
+inline constexpr const char* kStatusActive = "Active";
+inline constexpr const char* kStatusNoLoopbackDevice = "Installed — video apps need a loopback device";
+inline constexpr const char* kVideoProgramsStepsTitle = "Which programs see the camera:";
+inline constexpr const char* kVideoProgramsStepsHelp =
+    "Programs that read cuewright's cameras directly, such as cuewright-camera-reader, see it now. Browsers, "
+    "video-call and streaming programs read V4L2 devices only: they see it once an administrator has made a "
+    "v4l2loopback device named \"cuewright Camera\" (restart them after), for example:";
+inline constexpr std::array<const char*, 1> kVideoProgramsStepsCommands = {
+    "sudo modprobe v4l2loopback video_nr=10 card_label=\"cuewright Camera\" exclusive_caps=1"};
+// The status as the row shows it, knowing whether the loopback device exists.
+[[nodiscard]] std::string_view shownExtensionStatus(std::string_view extensionStatus, bool loopbackDeviceExists);
+// The block shows with the installed content ("Active" or "Restart video apps to use") while
+// video programs cannot see the camera.
+[[nodiscard]] bool showsVideoProgramsSteps(std::string_view extensionStatus, bool loopbackDeviceExists);
 // Backquotes mark the file name, shown in code style.
 inline constexpr const char* kInstallVideoMissingTitle = "Couldn't find `install.mp4` in the installed data folder.";
 inline constexpr const char* kInstallVideoMissingHelp =

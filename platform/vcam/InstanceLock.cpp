@@ -42,8 +42,10 @@ bool InstanceLock::stopHolder(const std::filesystem::path& path, const std::stri
   if (pid <= 0) return true;
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
-  // Never signal a process that is not the extension (a reused process id).
-  if (ec || exe.filename() != executableName) return false;
+  // Never signal a process that is not the extension (a reused process id). One whose file
+  // was removed while it ran is still the extension.
+  const std::string name = exe.filename().string();
+  if (ec || (name != executableName && name != executableName + " (deleted)")) return false;
   ::kill(pid, SIGTERM);
   const auto deadline = std::chrono::steady_clock::now() + patience;
   while (std::chrono::steady_clock::now() < deadline) {

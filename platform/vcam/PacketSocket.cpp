@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace cw::vcam {
@@ -31,6 +33,7 @@ void setError(std::string* why, const std::string& what) {
 }
 
 constexpr std::size_t kMaxFilesPerPacket = 4;
+constexpr std::chrono::milliseconds kConnectRetry{2};
 
 }  // namespace
 
@@ -65,25 +68,48 @@ UniqueFd listenPacketSocket(const std::filesystem::path& path, std::string* why)
   return sock;
 }
 
-UniqueFd connectPacketSocket(const std::filesystem::path& path, std::string* why) {
+UniqueFd connectPacketSocket(const std::filesystem::path& path, std::chrono::milliseconds timeout, std::string* why) {
   sockaddr_un addr;
   if (!fillAddress(path, addr, why)) return {};
-  UniqueFd sock(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+  UniqueFd sock(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!sock) {
     setError(why, "socket");
     return {};
   }
-  int rc;
-  do {
-    rc = ::connect(sock.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof(addr));
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    setError(why, path.string());
-    return {};
+  // A listener that stops accepting (a stopped process) leaves its backlog full: a
+  // non-blocking connect then says EAGAIN, and is tried again until the deadline.
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (::connect(sock.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0) return sock;
+    if (errno == EINTR) continue;
+    if (errno == EINPROGRESS) {
+      // Not what Unix sockets do today, but the answer is then a writable socket.
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd p{sock.get(), POLLOUT, 0};
+      int err = 0;
+      socklen_t len = sizeof(err);
+      if (::poll(&p, 1, static_cast<int>(std::max<long>(0, left.count()))) == 1 &&
+          ::getsockopt(sock.get(), SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0)
+        return sock;
+      errno = err != 0 ? err : ETIMEDOUT;
+      setError(why, path.string());
+      return {};
+    }
+    if (errno != EAGAIN) {
+      setError(why, path.string());
+      return {};
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      if (why) *why = path.string() + ": the listener takes no connection (timed out)";
+      return {};
+    }
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kConnectRetry, deadline - now));
   }
-  const int flags = ::fcntl(sock.get(), F_GETFL);
-  ::fcntl(sock.get(), F_SETFL, flags | O_NONBLOCK);
-  return sock;
+}
+
+UniqueFd connectPacketSocket(const std::filesystem::path& path, std::string* why) {
+  return connectPacketSocket(path, std::chrono::seconds(2), why);
 }
 
 UniqueFd acceptPacketSocket(int listener) {
@@ -93,7 +119,18 @@ UniqueFd acceptPacketSocket(int listener) {
   }
 }
 
-bool isLivePacketSocket(const std::filesystem::path& path) { return static_cast<bool>(connectPacketSocket(path)); }
+bool isLivePacketSocket(const std::filesystem::path& path) {
+  sockaddr_un addr;
+  if (!fillAddress(path, addr, nullptr)) return false;
+  UniqueFd sock(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!sock) return false;
+  int rc;
+  do {
+    rc = ::connect(sock.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof(addr));
+  } while (rc != 0 && errno == EINTR);
+  // A full backlog is a listener that is there but busy.
+  return rc == 0 || errno == EAGAIN;
+}
 
 bool peerIsSameUser(int sock) {
   ucred cred{};

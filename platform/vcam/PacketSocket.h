@@ -3,7 +3,7 @@
 // keep their boundaries; a packet whose data or file part was cut short, or that brought more
 // than one file, is reported as malformed and its files are closed.
 //
-//   UniqueFd sock = connectPacketSocket(path, &why);
+//   UniqueFd sock = connectPacketSocket(path, std::chrono::seconds(2), &why);
 //   if (!sock || !peerIsSameUser(sock.get())) refuse();
 //   sendPacket(sock.get(), encodeMessage(hello));
 //
@@ -12,6 +12,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -23,11 +24,16 @@ namespace cw::vcam {
 // A listening socket at `path`, replacing a stale socket file there (never another kind of
 // file), mode 0600, non-blocking, close-on-exec.
 [[nodiscard]] UniqueFd listenPacketSocket(const std::filesystem::path& path, std::string* why = nullptr);
-// Connects to the socket at `path`; blocking connect, then non-blocking.
+// Connects to the socket at `path` within `timeout` (a listener whose backlog is full is tried
+// again until then); the socket is non-blocking.
+[[nodiscard]] UniqueFd connectPacketSocket(const std::filesystem::path& path, std::chrono::milliseconds timeout,
+                                           std::string* why = nullptr);
+// The same within 2 s.
 [[nodiscard]] UniqueFd connectPacketSocket(const std::filesystem::path& path, std::string* why = nullptr);
 // The next pending connection, non-blocking and close-on-exec; empty when none.
 [[nodiscard]] UniqueFd acceptPacketSocket(int listener);
-// Whether the socket at `path` has a listener (connect succeeds).
+// Whether the socket at `path` has a listener (a connection is taken or its backlog is full).
+// Never waits.
 [[nodiscard]] bool isLivePacketSocket(const std::filesystem::path& path);
 
 // The peer's effective user is ours (SO_PEERCRED).

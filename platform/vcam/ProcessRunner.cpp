@@ -4,10 +4,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/vcam/UniqueFd.h"
@@ -39,9 +42,34 @@ int waitFor(pid_t pid) {
 
 }  // namespace
 
-ToolRun runTool(const std::filesystem::path& program, const std::vector<std::string>& args,
+std::optional<std::filesystem::path> findProgram(const std::filesystem::path& program, const char* searchPath) {
+  if (program.empty()) return std::nullopt;
+  if (program.string().find('/') != std::string::npos) return program;
+  // Only absolute folders: an empty or relative entry of PATH would be the current folder.
+  const std::string folders = searchPath ? searchPath : "";
+  std::size_t from = 0;
+  while (from <= folders.size()) {
+    const std::size_t end = std::min(folders.find(':', from), folders.size());
+    const std::filesystem::path folder = folders.substr(from, end - from);
+    from = end + 1;
+    if (!folder.is_absolute()) continue;
+    const std::filesystem::path candidate = folder / program;
+    struct stat st {};
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+  }
+  return std::nullopt;
+}
+
+ToolRun runTool(const std::filesystem::path& name, const std::vector<std::string>& args,
                 std::chrono::milliseconds timeout, std::size_t maxOutput) {
   ToolRun run;
+  const auto found = findProgram(name, std::getenv("PATH"));
+  if (!found) {
+    run.error = name.string() + ": not found on PATH";
+    return run;
+  }
+  const std::filesystem::path& program = *found;
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
     run.error = std::string("pipe: ") + std::strerror(errno);
@@ -110,7 +138,13 @@ ToolRun runTool(const std::filesystem::path& program, const std::vector<std::str
   }
 }
 
-bool spawnDetached(const std::filesystem::path& program, const std::vector<std::string>& args, std::string* why) {
+bool spawnDetached(const std::filesystem::path& name, const std::vector<std::string>& args, std::string* why) {
+  const auto found = findProgram(name, std::getenv("PATH"));
+  if (!found) {
+    if (why) *why = name.string() + ": not found on PATH";
+    return false;
+  }
+  const std::filesystem::path& program = *found;
   std::vector<std::string> storage;
   std::vector<char*> argv = argvOf(program.string(), args, storage);
   const std::string path = program.string();

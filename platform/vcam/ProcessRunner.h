@@ -1,4 +1,5 @@
-// ProcessRunner: runs a helper program without a shell. runTool collects its standard
+// ProcessRunner: runs a helper program without a shell. A bare name is looked for in the
+// absolute folders of PATH, never in the current folder. runTool collects its standard
 // output and standard error through one pipe, read while the program runs (so an output
 // larger than the pipe cannot stall it), and kills it when it outlives its time-out.
 // spawnDetached starts a program in a session of its own that is not our child.
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,11 @@ struct ToolRun {
   std::string output;      // standard output and standard error, as they came (capped)
   std::string error;       // why it could not be started
 };
+
+// `program` itself when it holds a slash; else the first executable file of that name in an
+// absolute folder of `searchPath` (PATH's form); none when there is no such file.
+[[nodiscard]] std::optional<std::filesystem::path> findProgram(const std::filesystem::path& program,
+                                                               const char* searchPath);
 
 [[nodiscard]] ToolRun runTool(const std::filesystem::path& program, const std::vector<std::string>& args,
                               std::chrono::milliseconds timeout, std::size_t maxOutput = 1 << 20);

@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -76,12 +77,12 @@ class SocketConnection final : public ProviderConnection, public std::enable_sha
   const std::string& providerIdentifier() const override { return identifier_; }
   bool isAlive() const override { return alive_.load(); }
 
-  Status hello(const std::string& clientName) {
+  Status hello(const std::string& clientName, std::chrono::milliseconds limit) {
     Message m = messageOf(MessageType::hello);
     m.protocol = kProtocolVersion;
     m.name = clientName;
     Message reply;
-    if (Status s = request(m, reply); s != Status::ok) return s;
+    if (Status s = request(m, reply, limit); s != Status::ok) return s;
     if (reply.type != MessageType::hello || reply.protocol != kProtocolVersion) return Status::badRequest;
     identifier_ = reply.name;
     return Status::ok;
@@ -176,21 +177,22 @@ class SocketConnection final : public ProviderConnection, public std::enable_sha
     return static_cast<Status>(reply.status);
   }
 
-  Status request(Message m, Message& reply) {
+  Status request(Message m, Message& reply) { return request(std::move(m), reply, timeout_); }
+  Status request(Message m, Message& reply, std::chrono::milliseconds limit) {
     if (!alive_.load()) return Status::disconnected;
     std::unique_lock lock(mutex_);
     m.request = nextRequest_++;
     const std::uint64_t id = m.request;
     answers_[id] = std::nullopt;
     lock.unlock();
-    const SendResult sent = sendPacketWaiting(fd_.get(), encodeMessage(m), -1, static_cast<int>(timeout_.count()));
+    const SendResult sent = sendPacketWaiting(fd_.get(), encodeMessage(m), -1, static_cast<int>(limit.count()));
     lock.lock();
     if (sent != SendResult::ok) {
       answers_.erase(id);
       return sent == SendResult::wouldBlock ? Status::timedOut : Status::disconnected;
     }
     const bool answered =
-        answered_.wait_for(lock, timeout_, [&] { return answers_[id].has_value() || !alive_.load(); });
+        answered_.wait_for(lock, limit, [&] { return answers_[id].has_value() || !alive_.load(); });
     std::optional<Message> got = std::move(answers_[id]);
     answers_.erase(id);
     if (!got) return answered ? Status::disconnected : Status::timedOut;
@@ -356,12 +358,17 @@ std::shared_ptr<ProviderConnection> ProviderConnection::open(const std::filesyst
     if (status) *status = s;
     return nullptr;
   };
-  UniqueFd fd = connectPacketSocket(socket);
-  if (!fd) return fail(Status::notRunning);
+  // Connecting and the hello share one deadline: a provider that takes no connection, or
+  // takes it and never answers, costs the caller `timeout` at most.
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  UniqueFd fd = connectPacketSocket(socket, timeout);
+  if (!fd) return fail(std::chrono::steady_clock::now() >= deadline ? Status::timedOut : Status::notRunning);
   if (!peerIsSameUser(fd.get())) return fail(Status::badObject);
   auto conn = std::make_shared<SocketConnection>(std::move(fd), timeout);
   conn->startThread();
-  if (Status s = conn->hello(clientName); s != Status::ok) {
+  const auto left = std::max(std::chrono::milliseconds(1), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                deadline - std::chrono::steady_clock::now()));
+  if (Status s = conn->hello(clientName, left); s != Status::ok) {
     conn->close();
     return fail(s);
   }

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <deque>
+#include <set>
 #include <vector>
 
+#include "platform/vcam/ProviderConnection.h"
 #include "tests/capture/detail/RecordingFixture.h"
 #include "tests/fakes/TestImages.h"
 
@@ -17,6 +22,20 @@ class FakeVirtualCameraSink final : public VirtualCameraFrameSink {
  public:
   std::vector<CameraImageRef> frames;
   void send(CameraImageRef frame) override { frames.push_back(std::move(frame)); }
+};
+
+// Holds frames as the connection does: the one waiting for the extension's request and the last
+// ones sent, which the extension and its readers may still read.
+class HoldingVirtualCameraSink final : public VirtualCameraFrameSink {
+ public:
+  std::deque<CameraImageRef> held;
+  std::set<ino_t> files;
+  void send(CameraImageRef frame) override {
+    struct stat st {};
+    if (::fstat(frame->memfd(), &st) == 0) files.insert(st.st_ino);
+    held.push_back(std::move(frame));
+    while (held.size() > vcam::ProviderConnection::kRetainedBuffers + 1) held.pop_front();
+  }
 };
 
 // Black with a white 6 x 6 marker at (x, y).
@@ -63,6 +82,21 @@ TEST_F(FramePathTest, EachCameraShapeGivesItsAspectRatioAndAFrameStretchedToFill
     EXPECT_GT(out.row(cy)[cx * 4 + 1], 200) << c.w;
     EXPECT_LT(out.row(cy)[(cx + int(8 * c.fx) + 2) * 4 + 1], 10) << c.w;
   }
+}
+
+TEST_F(FramePathTest, FramesHeldByTheConnectionAreNeverRefilledAndTheRestAreReused) {
+  HoldingVirtualCameraSink holding;
+  path->setVirtualCameraSink(&holding);
+  model->setVirtualCameraEnabled(true);
+  for (int i = 0; i < 151; ++i) {
+    path->didOutputVideoFrame(markedFrame(640, 360, (i * 7) % 600, 100, i + 1));
+    // A frame still held keeps its picture: no later one lands in its memory.
+    for (std::size_t k = 0; k < holding.held.size(); ++k)
+      ASSERT_EQ(holding.held[k]->hostTime(), i + 1 - static_cast<int>(holding.held.size() - 1 - k)) << "frame " << i;
+  }
+  EXPECT_EQ(path->virtualCameraFramesMade(), 151u);
+  EXPECT_LE(holding.files.size(), vcam::ProviderConnection::kRetainedBuffers + 3)
+      << "a handful of memory files for 151 frames";
 }
 
 TEST_F(FramePathTest, VirtualCameraOnWithoutAConnectorMakesNoBuffer) {

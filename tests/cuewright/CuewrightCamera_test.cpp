@@ -5,6 +5,10 @@
 // once that program leaves and nothing else needs it. Inside an Xvfb session; every wait is
 // bounded.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cstring>
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -15,6 +19,8 @@
 #include "app/capture/panel/RecordingPanelLook.h"
 #include "app/capture/virtualcamera/ExtensionManager.h"
 #include "platform/vcam/ExtensionRegistry.h"
+#include "platform/vcam/PacketSocket.h"
+#include "platform/vcam/UniqueFd.h"
 #include "tests/cuewright/detail/AppRun.h"
 #include "tests/cuewright/detail/XwdImage.h"
 #include "tests/fakes/PngFiles.h"
@@ -266,9 +272,97 @@ TEST(CuewrightCameraX11, DISABLED_TheVirtualCameraFromThePanelFeedsAReaderAndThe
   extension.waitForFinished(5000);
 }
 
+// The extension installed as the Virtual Cam tab installs it, in `data` (XDG_DATA_HOME).
+void installExtension(const QTemporaryDir& data) {
+  const vcam::ExtensionRegistry registry(fs::path(data.path().toStdString()) / "cuewright" / "extensions");
+  const std::string id = ExtensionManager::kExtensionIdentifier;
+  std::string why;
+  ASSERT_TRUE(registry.installExecutable(CW_EXTENSION_PATH, id, &why)) << why;
+  ASSERT_TRUE(registry.write({id, "1.0.0", registry.executablePlace(id), "direct"}, &why)) << why;
+}
+
+TEST(CuewrightCameraX11, DISABLED_TheVirtualCameraButtonIsThereAfterLaunchWithoutOpeningTheSettings) {
+  ASSERT_TRUE(inX11Session());
+  if (!haveTool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  QTemporaryDir data;
+  installExtension(data);
+  QProcessEnvironment env;
+  env.insert("CUEWRIGHT_CAMERA", kCamera);
+  env.insert("XDG_DATA_HOME", data.path());
+  auto user = std::make_shared<UserFolders>();
+  QProcessEnvironment userEnv = QProcessEnvironment::systemEnvironment();
+  userEnv.insert("XDG_RUNTIME_DIR", user->runtime.path());
+  QProcess extension;  // this user's; the test ends it
+  extension.setProcessEnvironment(userEnv);
+  extension.start(CW_EXTENSION_PATH, {});
+  ASSERT_TRUE(extension.waitForStarted());
+  {
+    AppRun app(user, json{{"cw.autoCheckUpdates", false}}, {}, env);
+    auto ws = app.waitForWindows(3);
+    ASSERT_EQ(ws.size(), 3u) << describe(appWindows()) << app.output();
+    std::this_thread::sleep_for(2s);  // the check after launch
+    const auto panel = recordingPanel();
+    ASSERT_TRUE(panel);
+    const auto [vx, vy] = toolbarCentre(RecordingToolbarItemKind::virtualCamera, true);
+    ASSERT_TRUE(click(*panel, vx, vy));
+    EXPECT_TRUE(app.waitForOutput("Connected to sink stream and ready to send frames", 10s))
+        << "the button switched the virtual camera on\n" << app.output();
+    EXPECT_EQ(app.terminate(), 0) << app.output();
+  }
+  extension.terminate();
+  extension.waitForFinished(5000);
+}
+
+TEST(CuewrightCameraX11, DISABLED_AStoppedExtensionNeverFreezesTheApplicationAndSigtermStillQuits) {
+  ASSERT_TRUE(inX11Session());
+  QTemporaryDir data;
+  installExtension(data);
+  auto user = std::make_shared<UserFolders>();
+  QProcessEnvironment userEnv = QProcessEnvironment::systemEnvironment();
+  userEnv.insert("XDG_RUNTIME_DIR", user->runtime.path());
+  QProcess extension;
+  extension.setProcessEnvironment(userEnv);
+  extension.setProcessChannelMode(QProcess::MergedChannels);
+  extension.start(CW_EXTENSION_PATH, {});
+  ASSERT_TRUE(extension.waitForStarted());
+  const fs::path socket = fs::path(user->runtime.path().toStdString()) / "cuewright" / "vcam" / "providers" /
+                          (std::string(ExtensionManager::kExtensionIdentifier) + ".sock");
+  ASSERT_TRUE(waitFor([&] { return vcam::isLivePacketSocket(socket); }, 5s));
+  // Frozen, with its queue of connections full: a connect to it never completes by itself.
+  const pid_t frozen = static_cast<pid_t>(extension.processId());
+  ::kill(frozen, SIGSTOP);
+  std::vector<vcam::UniqueFd> held;
+  for (int i = 0; i < 256; ++i) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socket.c_str(), sizeof(addr.sun_path) - 1);
+    vcam::UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0) break;
+    held.push_back(std::move(fd));
+  }
+  ASSERT_LT(held.size(), 256u) << "the stopped listener takes no more";
+
+  QProcessEnvironment env;
+  env.insert("CUEWRIGHT_CAMERA", kCamera);
+  env.insert("XDG_DATA_HOME", data.path());
+  {
+    // The eyeline lists the cameras at launch, the virtual camera's among them.
+    AppRun app(user, json{{"cw.autoCheckUpdates", false}, {"cw.eyelineEnabled", true}}, {}, env);
+    auto ws = app.waitForWindows(3);
+    EXPECT_EQ(ws.size(), 3u) << describe(appWindows()) << app.output();
+    EXPECT_TRUE(app.waitForOutput("Camera \"Desk\" opened", 10s)) << app.output();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(app.terminate(), 0) << "SIGTERM quits while the extension is stopped\n" << app.output();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  }
+  ::kill(frozen, SIGCONT);
+  extension.terminate();
+  extension.waitForFinished(5000);
+}
+
 TEST(CuewrightCamera, OnARealXServer) {
   if (!haveTool("xwininfo")) GTEST_SKIP() << "xwininfo is not installed";
-  runInXvfbSession("CuewrightCameraX11.*", 200s);
+  runInXvfbSession("CuewrightCameraX11.*", 280s);
 }
 
 }  // namespace

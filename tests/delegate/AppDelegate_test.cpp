@@ -513,6 +513,18 @@ TEST_F(AppDelegateTest, SettingsNotificationCreatesOnceThenRechecksTheExtension)
   EXPECT_EQ(probe.calls, 2);
 }
 
+TEST_F(AppDelegateTest, TheExtensionIsCheckedOnceAfterLaunchSoThePanelKnowsItsButton) {
+  probe.state = ProbeState{"x", true, false};
+  launch();
+  EXPECT_EQ(probe.calls, 0) << "not within the launch's own steps";
+  EXPECT_FALSE(extensions->isInstalled()());
+  main.runUntilIdle();
+  EXPECT_EQ(probe.calls, 1);
+  EXPECT_TRUE(extensions->isInstalled()()) << "without the settings window ever opening";
+  main.runUntilIdle();
+  EXPECT_EQ(probe.calls, 1) << "once";
+}
+
 // ---------------------------------------------------------------- update check and alert
 
 TEST_F(AppDelegateTest, ScheduledCheckAfterThreeSecondsAndOneAlertForTwoUpdates) {

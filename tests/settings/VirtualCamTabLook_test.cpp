@@ -60,6 +60,27 @@ TEST(VirtualCamTabLook, StatusesNamingAnotherSystemsSettingsAreShownInOurWords) 
   for (const auto& [status, shown] : cases) EXPECT_EQ(shownExtensionStatus(status), shown) << status;
 }
 
+TEST(VirtualCamTabLook, WithoutTheLoopbackDeviceTheInstalledStatesSayWhoCanSeeTheCamera) {
+  struct Case {
+    const char* status;
+    bool device;
+    const char* shown;
+    bool steps;
+  } cases[] = {
+      {"Restart video apps to use", false, "Installed — video apps need a loopback device", true},
+      {"Restart video apps to use", true, "Restart video apps to use", false},
+      {"Active", false, "Active", true},
+      {"Active", true, "Active", false},
+      {"Not Installed", false, "Not Installed", false},
+      {"Enable in System Settings", false, "Enable the extension", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.status) + (c.device ? " with" : " without"));
+    EXPECT_EQ(shownExtensionStatus(c.status, c.device), c.shown);
+    EXPECT_EQ(showsVideoProgramsSteps(c.status, c.device), c.steps);
+  }
+}
+
 TEST(VirtualCamTabLook, BackquotedPartsAreCode) {
   using S = std::vector<TextSpan>;
   struct Case {

@@ -1,13 +1,10 @@
-// vcam_feed: feeds the virtual camera as the application does, through the sink-stream
-// connector, from a synthetic camera (a plain colour with a block that moves in its lower
-// half) scaled to 1280 x 720 with libswscale into pooled memory-file buffers, 30 frames a
-// second for --seconds S. Prints one JSON object: frames offered, whether the connector
-// connected, the first pixel (memory order) and the inode numbers of the buffers it used.
+// vcam_feed: feeds the virtual camera as the application does: a synthetic camera (a plain
+// colour with a block that moves in its lower half) into FramePath, which stretches each frame
+// to 1280 x 720 in a memory file and hands it to the sink-stream connector, 30 frames a second
+// for --seconds S. Prints one JSON object: frames offered, whether the connector connected,
+// the first pixel (memory order) and the inode numbers of the memory files it used.
 //
 //   vcam_feed --seconds 3
-extern "C" {
-#include <libswscale/swscale.h>
-}
 #include <sys/stat.h>
 
 #include <chrono>
@@ -19,6 +16,7 @@ extern "C" {
 #include <string>
 #include <thread>
 
+#include "app/capture/FramePath.h"
 #include "app/capture/virtualcamera/SinkStreamConnector.h"
 #include "app/capture/virtualcamera/VirtualCameraChannel.h"
 #include "platform/foundation/SerialQueue.h"
@@ -37,6 +35,35 @@ constexpr std::uint8_t kColour[4] = {0x20, 0x80, 0xC0, 0xFF};  // B, G, R, A
 class NoNotifications final : public VirtualCameraChannel {
  public:
   Cancellable observeNotification(const std::string&, std::function<void()>) override { return {}; }
+};
+
+class NotRecording final : public MovieRecorder {
+ public:
+  void arm(std::filesystem::path, RecordingCallbacks) override {}
+  void finish() override {}
+  [[nodiscard]] bool isWritingFrames() const override { return false; }
+  void writeVideoFrame(const PixelBufferRef&, int, int, HostTime) override {}
+  void writeAudio(const AudioSampleBufferRef&) override {}
+};
+
+// Notes each frame's memory file and first pixel on its way to the connector.
+class NotingSink final : public VirtualCameraFrameSink {
+ public:
+  explicit NotingSink(VirtualCameraFrameSink& next) : next_(next) {}
+  void send(CameraImageRef frame) override {
+    if (frame) {
+      struct stat st {};
+      if (::fstat(frame->memfd(), &st) == 0) inodes.insert(static_cast<unsigned long long>(st.st_ino));
+      const std::uint8_t* p = frame->row(0);
+      std::snprintf(firstPixel, sizeof(firstPixel), "%02x%02x%02x%02x", p[0], p[1], p[2], p[3]);
+    }
+    next_.send(std::move(frame));
+  }
+  std::set<unsigned long long> inodes;
+  char firstPixel[9] = "";
+
+ private:
+  VirtualCameraFrameSink& next_;
 };
 
 void paint(PixelBuffer& source, long index) {
@@ -70,46 +97,36 @@ int main(int argc, char** argv) {
   SerialQueue connection("com.cuewright.sinkConnection");
   NoNotifications channel;
   vcam::SocketSystemObject system(*providers, "vcam_feed");
-  std::set<unsigned long long> inodes;
+  NotRecording recorder;
   long frames = 0;
-  char firstPixel[9] = "";
   {
     SinkStreamConnector sink(main, connection, channel, system);
+    NotingSink noting(sink);
+    FramePath path(FramePath::Services{main, recorder, nullptr, [](CameraImageRef, double) {}});
+    path.setVirtualCameraSink(&noting);
+    path.setVirtualCameraEnabled(true);
     sink.connect();
-    auto source = PixelBuffer::make(kSourceWidth, kSourceHeight);
-    PixelBufferPool pool(1280, 720, PixelBuffer::Backing::memfd);
-    SwsContext* scaler = sws_getContext(kSourceWidth, kSourceHeight, AV_PIX_FMT_BGRA, 1280, 720, AV_PIX_FMT_BGRA,
-                                        SWS_BILINEAR, nullptr, nullptr, nullptr);
+    PixelBufferPool camera(kSourceWidth, kSourceHeight);
     const auto start = std::chrono::steady_clock::now();
     const auto period = std::chrono::nanoseconds(1'000'000'000 / 30);
     for (;; ++frames) {
       const auto due = start + frames * period;
       if (due - start > std::chrono::duration<double>(seconds)) break;
       std::this_thread::sleep_until(due);
+      auto source = camera.take();
+      if (!source) continue;
       paint(*source, frames);
-      auto frame = pool.take();
-      if (!frame) continue;
-      const std::uint8_t* src[4] = {source->row(0), nullptr, nullptr, nullptr};
-      const int srcStride[4] = {static_cast<int>(source->stride()), 0, 0, 0};
-      std::uint8_t* dst[4] = {frame->mutableRow(0), nullptr, nullptr, nullptr};
-      const int dstStride[4] = {static_cast<int>(frame->stride()), 0, 0, 0};
-      sws_scale(scaler, src, srcStride, 0, kSourceHeight, dst, dstStride);
-      frame->setHostTime(hostTimeNow());
-      const std::uint8_t* p = frame->row(0);
-      std::snprintf(firstPixel, sizeof(firstPixel), "%02x%02x%02x%02x", p[0], p[1], p[2], p[3]);
-      struct stat st {};
-      ::fstat(frame->memfd(), &st);
-      inodes.insert(static_cast<unsigned long long>(st.st_ino));
-      sink.send(std::move(frame));
+      source->setHostTime(hostTimeNow());
+      path.didOutputVideoFrame(std::move(source));
     }
-    sws_freeContext(scaler);
+    path.setVirtualCameraSink(nullptr);
     connection.sync();
     const auto counters = sink.counters();
     nlohmann::json out{{"frames", frames},
                        {"connected", counters.isConnected},
                        {"sent", counters.framesSent},
-                       {"first_pixel", firstPixel},
-                       {"buffer_ids", inodes}};
+                       {"first_pixel", noting.firstPixel},
+                       {"buffer_ids", noting.inodes}};
     std::printf("%s\n", out.dump().c_str());
     std::fflush(stdout);
   }

@@ -47,6 +47,12 @@ void DirectExtensionRequests::submitDeactivation(const std::string& identifier, 
   queue.post([this, identifier, weak] {
     auto delegate = weak.lock();
     if (!delegate) return;
+    // Stopped while its executable is still in place, so it is known for what it is; then
+    // removed; then stopped again, should a discovery have started it in between.
+    if (!vcam::InstanceLock::stopHolder(config_.lockFile, identifier, kStopPatience)) {
+      delegate->requestDidFail(systemError("the running extension did not stop"));
+      return;
+    }
     std::string why;
     if (!config_.registry.remove(identifier, &why)) {
       delegate->requestDidFail(systemError(why));

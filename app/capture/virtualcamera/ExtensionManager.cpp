@@ -152,7 +152,20 @@ ExtensionManager::ToolVerdict ExtensionManager::parseToolOutput(const std::strin
 }
 
 void ExtensionManager::checkStatusWithTool() {
-  const StatusToolRun run = s_.probe.runStatusTool();
+  if (!s_.toolQueue) {
+    applyToolRun(s_.probe.runStatusTool());
+    return;
+  }
+  std::weak_ptr<int> weak = alive_;
+  s_.toolQueue->post([this, weak, &probe = s_.probe, &main = s_.mainQueue] {
+    StatusToolRun run = probe.runStatusTool();
+    main.post([this, weak, run = std::move(run)] {
+      if (weak.lock()) applyToolRun(run);
+    });
+  });
+}
+
+void ExtensionManager::applyToolRun(const StatusToolRun& run) {
   if (!run.started) {
     managerLog().error("Failed to check extension status: " + run.error);
     setAll(kStatusNotInstalled, false, false);

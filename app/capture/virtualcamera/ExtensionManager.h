@@ -9,7 +9,8 @@
 //   if (extensions.hasUserEngaged && !extensions.isInstalled()()) extensions.checkStatus();
 //
 // Main thread only. State changes that answer a request or a discovery are queued on the
-// main queue as tasks of their own; the tool check runs synchronously.
+// main queue as tasks of their own; the tool check runs on the tool queue when there is one
+// (so the window never waits for another program), else synchronously.
 #pragma once
 
 #include <functional>
@@ -47,6 +48,9 @@ class ExtensionManager final : public ObservableObject {
     ExtensionRequests& requests;
     // Opens an address; false when nothing opened. May be empty.
     std::function<bool(const std::string&)> openURL;
+    // Where the status tool runs, its verdict then applied on the main queue; none: on the
+    // calling thread. The probe must outlive what is posted there.
+    Scheduler* toolQueue = nullptr;
   };
 
   explicit ExtensionManager(Services services);
@@ -83,6 +87,7 @@ class ExtensionManager final : public ObservableObject {
   class Delegate;
   void applyDiscoveryResult(bool found);
   void checkStatusWithTool();
+  void applyToolRun(const StatusToolRun& run);
   void applyRequestResult(long result);
   void applyRequestFailure(const ExtensionRequestError& error);
   void setAll(const std::string& status, bool installed, bool needsEnabled);

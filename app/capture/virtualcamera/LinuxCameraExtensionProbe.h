@@ -5,7 +5,7 @@
 //
 //   LinuxCameraExtensionProbe probe({[&] { return granted(); }, [&] { return names(); }, toolPath});
 //
-// Main thread.
+// Main thread, but for runStatusTool (any thread).
 #pragma once
 
 #include <chrono>

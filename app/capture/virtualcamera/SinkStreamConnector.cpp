@@ -28,13 +28,21 @@ struct SinkStreamConnector::Core : std::enable_shared_from_this<Core> {
   vcam::ObjectID sinkStreamID = vcam::kNoObject;
   vcam::ObjectID sinkDeviceID = vcam::kNoObject;
   std::shared_ptr<vcam::BufferQueue> sinkQueue;
-  bool isConnected = false;
+  // Written on the connection queue; send() reads it to drop frames behind a buffer in flight.
+  std::atomic<bool> isConnected{false};
   std::atomic<bool> readyToEnqueue{false};
   int retries = 0;
   long framesSent = 0;
-  int droppedFrames = 0;
+  // In a row while a buffer is in flight; counted where send() drops them.
+  std::atomic<int> droppedFrames{0};
+  // Dropped because the queue was busy: a pass pending or running, or the last frame's
+  // hand-off not yet begun.
+  std::atomic<long> droppedWhileBusy{0};
   // A pass posted or scheduled and not yet begun: at most one.
   std::atomic<bool> discoveryPending{false};
+  std::atomic<bool> discovering{false};
+  // A hand-off (or a forced reconnection) posted and not yet begun: at most one.
+  std::atomic<bool> handOffPosted{false};
   // The give-up line is said once per give-up.
   std::atomic<bool> gaveUpLogged{false};
 
@@ -47,7 +55,13 @@ struct SinkStreamConnector::Core : std::enable_shared_from_this<Core> {
   }
 
   void findDevice() {
+    discovering.store(true);
     discoveryPending.store(false);
+    findDeviceNow();
+    discovering.store(false);
+  }
+
+  void findDeviceNow() {
     if (isConnected) return;
     system.setAllowScreenCaptureDevices(1);
     std::uint32_t bytes = 0;
@@ -126,30 +140,51 @@ struct SinkStreamConnector::Core : std::enable_shared_from_this<Core> {
     sinkLog().info("Connected to sink stream and ready to send frames");
   }
 
+  // Called on the sending thread: false drops the frame there, so nothing queues behind a
+  // slow extension or a pass that waits for one.
+  bool mayPost() {
+    if (discoveryPending.load() || discovering.load() || handOffPosted.load()) {
+      droppedWhileBusy.fetch_add(1);
+      return false;
+    }
+    if (isConnected.load() && !readyToEnqueue.load()) {
+      if (droppedFrames.fetch_add(1) + 1 > kMaxDroppedBeforeReconnect) {
+        handOffPosted.store(true);
+        std::weak_ptr<Core> weak = weak_from_this();
+        connectionQueue.post([weak] {
+          if (auto self = weak.lock()) self->reconnect();
+        });
+      }
+      return false;
+    }
+    handOffPosted.store(true);
+    return true;
+  }
+
+  void reconnect() {
+    handOffPosted.store(false);
+    if (!isConnected || readyToEnqueue.load()) return;  // taken meanwhile, or already gone
+    sinkLog().error("Dropped " + std::to_string(droppedFrames.load()) + " frames, forcing reconnection");
+    // The old connection goes first, so the extension takes the new one as its client.
+    if (sinkQueue) sinkQueue->setAltered(nullptr);
+    system.closeConnection(sinkStreamID);
+    isConnected = false;
+    sinkQueue.reset();
+    readyToEnqueue.store(false);
+    droppedFrames.store(0);
+    findDevice();
+  }
+
   void enqueue(const CameraImageRef& frame) {
+    handOffPosted.store(false);
     if (!isConnected) {
       requestDiscovery();
       return;
     }
-    if (!sinkQueue) return;
-    if (!readyToEnqueue.load()) {
-      ++droppedFrames;
-      if (droppedFrames > kMaxDroppedBeforeReconnect) {
-        sinkLog().error("Dropped " + std::to_string(droppedFrames) + " frames, forcing reconnection");
-        // The old connection goes first, so the extension takes the new one as its client.
-        if (sinkQueue) sinkQueue->setAltered(nullptr);
-        system.closeConnection(sinkStreamID);
-        isConnected = false;
-        sinkQueue.reset();
-        readyToEnqueue.store(false);
-        droppedFrames = 0;
-        findDevice();
-      }
-      return;
-    }
+    if (!sinkQueue || !readyToEnqueue.load()) return;
     if (!frame || frame->memfd() < 0) return;  // no sample buffer can be made of it
     const std::int64_t hostTime = vcam::hostTimeOf(connectionQueue.now());
-    droppedFrames = 0;
+    droppedFrames.store(0);
     readyToEnqueue.store(false);
     if (vcam::Status s = sinkQueue->enqueue(frame, hostTime); s != vcam::Status::ok) {
       sinkLog().error("Enqueue failed: " + code(s));
@@ -196,6 +231,7 @@ void SinkStreamConnector::connect() {
 }
 
 void SinkStreamConnector::send(CameraImageRef frame) {
+  if (!core_->mayPost()) return;
   std::weak_ptr<Core> weak = core_;
   core_->connectionQueue.post([weak, frame = std::move(frame)] {
     if (auto core = weak.lock()) core->enqueue(frame);
@@ -222,8 +258,8 @@ void SinkStreamConnector::handleStreamStopped() {
 
 SinkStreamConnector::Counters SinkStreamConnector::counters() const {
   const Core& c = *core_;
-  return {c.isConnected, c.readyToEnqueue.load(), c.retries, c.framesSent, c.droppedFrames,
-          c.sinkDeviceID, c.sinkStreamID, c.discoveryPending.load()};
+  return {c.isConnected.load(), c.readyToEnqueue.load(), c.retries, c.framesSent, c.droppedFrames.load(),
+          c.sinkDeviceID, c.sinkStreamID, c.discoveryPending.load(), c.droppedWhileBusy.load()};
 }
 
 }  // namespace cw

@@ -2,7 +2,8 @@
 // device (the first whose name holds "cuewright") and its input stream (the first whose name
 // holds "Input") through the system object, starts the stream, and enqueues the frames the
 // frame path gives it, one at a time: a frame that arrives while the previous one is still in
-// flight is dropped, and the 61st drop in a row forces a reconnection. It also follows the
+// flight is dropped where it is sent, and the 61st drop in a row forces a reconnection; so is
+// one that arrives while a discovery pass waits, so nothing piles up behind the extension. It also follows the
 // extension's two notifications through a flag and two callbacks.
 //
 //   SinkStreamConnector sink(mainQueue, connectionQueue, channel, system);
@@ -49,7 +50,8 @@ class SinkStreamConnector final : public VirtualCameraFrameSink {
   void observeExternalStream(std::function<void()> onStarted, std::function<void()> onStopped);
   // Posts a discovery pass, unless one is pending already.
   void connect();
-  // Posts the frame's enqueueing. The frame must live in a memory file (PixelBuffer memfd).
+  // Posts the frame's enqueueing, or drops it at once (see above). The frame must live in a
+  // memory file (PixelBuffer memfd).
   void send(CameraImageRef frame) override;
 
   // Another application reads the virtual camera (false at every launch).
@@ -69,6 +71,8 @@ class SinkStreamConnector final : public VirtualCameraFrameSink {
     vcam::ObjectID sinkDeviceID = vcam::kNoObject;
     vcam::ObjectID sinkStreamID = vcam::kNoObject;
     bool discoveryPending = false;
+    // Dropped at send while a pass was pending or running, or the last frame not yet taken on.
+    long droppedWhileBusy = 0;
   };
   [[nodiscard]] Counters counters() const;
 

@@ -152,13 +152,18 @@ std::unique_ptr<CompoundFile> CompoundFile::open(std::string_view bytes, std::st
 }
 
 std::optional<std::vector<std::uint32_t>> CompoundFile::chain(const std::vector<std::uint32_t>& table,
-                                                              std::uint32_t start, std::string& error) const {
+                                                              std::uint32_t start, std::uint64_t units,
+                                                              std::string& error) const {
+  // The table may name more sectors than the file holds; a chain stays within the file, so
+  // nothing is ever sized from what the table claims.
+  const std::uint64_t limit = std::min<std::uint64_t>(table.size(), units);
   std::vector<std::uint32_t> sectors;
-  std::vector<bool> seen(table.size(), false);
+  std::vector<bool> seen(static_cast<std::size_t>(limit), false);
   std::uint32_t s = start;
   while (s != kEndOfChain) {
-    if (s >= table.size() || seen[s]) {
-      error = s >= table.size() ? "a chain of the compound file leaves the file" : "a chain of the compound file is circular";
+    if (s >= limit || seen[s]) {
+      error = s >= limit ? "a chain of the compound file leaves the file"
+                         : "a chain of the compound file is circular";
       return std::nullopt;
     }
     seen[s] = true;
@@ -171,11 +176,18 @@ std::optional<std::vector<std::uint32_t>> CompoundFile::chain(const std::vector<
 std::optional<std::string> CompoundFile::readChain(std::uint32_t start, std::uint64_t size, bool mini,
                                                    std::string& error) const {
   if (size == 0) return std::string();
-  const std::vector<std::uint32_t>& table = mini ? miniFat_ : fat_;
-  auto sectors = chain(table, start, error);
-  if (!sectors) return std::nullopt;
   const std::uint32_t unit = mini ? miniSectorSize_ : sectorSize_;
   const std::string_view source = mini ? std::string_view(miniStream_) : bytes_;
+  if (size != UINT64_MAX && size > source.size()) {
+    error = "a stream of the compound file is longer than the file";
+    return std::nullopt;
+  }
+  // Sectors that begin inside the source; the header takes the file's first sector.
+  const std::uint64_t units = mini ? (source.size() + unit - 1) / unit
+                                   : (source.size() <= unit ? 0 : (source.size() - 1) / unit);
+  const std::vector<std::uint32_t>& table = mini ? miniFat_ : fat_;
+  auto sectors = chain(table, start, units, error);
+  if (!sectors) return std::nullopt;
   if (size != UINT64_MAX && sectors->size() * static_cast<std::uint64_t>(unit) < size) {
     error = "a stream of the compound file is longer than its chain";
     return std::nullopt;

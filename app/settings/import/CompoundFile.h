@@ -38,7 +38,8 @@ class CompoundFile {
   };
   CompoundFile() = default;
   [[nodiscard]] std::optional<std::vector<std::uint32_t>> chain(const std::vector<std::uint32_t>& table,
-                                                                std::uint32_t start, std::string& error) const;
+                                                                std::uint32_t start, std::uint64_t units,
+                                                                std::string& error) const;
   [[nodiscard]] std::optional<std::string> readChain(std::uint32_t start, std::uint64_t size, bool mini,
                                                      std::string& error) const;
   [[nodiscard]] const Entry* find(std::string_view name) const;

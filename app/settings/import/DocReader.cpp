@@ -240,11 +240,15 @@ class ListCounters {
     const DocListLevel& lvl = levels[level];
     std::string out;
     for (char32_t c : lvl.text) {
+      if (out.size() >= kMaxListMarkerBytes) break;
       if (lvl.nfc != kNfcBullet && c < static_cast<char32_t>(levels.size())) {
         const auto k = static_cast<std::size_t>(c);
-        out += listCounterText(numberFormat(levels[k].nfc), counters.used[k] ? counters.value[k] : levels[k].start);
+        appendToMarker(out, listCounterText(numberFormat(levels[k].nfc),
+                                            counters.used[k] ? counters.value[k] : levels[k].start));
       } else if (c >= 0x20) {
-        appendUtf8(out, bulletLetter(c));
+        std::string letter;
+        appendUtf8(letter, bulletLetter(c));
+        appendToMarker(out, letter);
       }
     }
     if (out.empty() && lvl.nfc == kNfcNone) return {};
@@ -255,7 +259,7 @@ class ListCounters {
 
  private:
   struct Counters {
-    std::array<int, kDocListLevels> value{};
+    std::array<std::int64_t, kDocListLevels> value{};
     std::array<bool, kDocListLevels> used{};
   };
   const DocLists& lists_;
@@ -273,17 +277,26 @@ class TextBuilder {
         out += lists_.marker(props->ilfo, props->ilvl);
     }
     switch (c) {
-      case 0x13: fields_.push_back(false); return;  // field begins: its code follows
-      case 0x14:
-        if (!fields_.empty()) fields_.back() = true;  // its result follows
+      case 0x13:  // field begins: its code follows
+        fields_.push_back(false);
+        ++fieldCodes_;
+        return;
+      case 0x14:  // its result follows
+        if (!fields_.empty() && !fields_.back()) {
+          fields_.back() = true;
+          --fieldCodes_;
+        }
         return;
       case 0x15:
-        if (!fields_.empty()) fields_.pop_back();
+        if (!fields_.empty()) {
+          if (!fields_.back()) --fieldCodes_;
+          fields_.pop_back();
+        }
         return;
       default: break;
     }
-    const bool code = std::find(fields_.begin(), fields_.end(), false) != fields_.end();
-    if (code) return;
+    // Inside any field's code, nothing is shown.
+    if (fieldCodes_ > 0) return;
     switch (c) {
       case 0x0D:
         out.push_back('\n');
@@ -317,7 +330,8 @@ class TextBuilder {
  private:
   const ParagraphTable& paragraphs_;
   ListCounters lists_;
-  std::vector<bool> fields_;
+  std::vector<bool> fields_;     // per open field: whether its result has begun
+  std::size_t fieldCodes_ = 0;  // open fields whose result has not begun
   char32_t previous_ = 0;
   bool paragraphStart_ = true;
 };
@@ -328,7 +342,7 @@ bool looksLikeCompoundFile(std::string_view bytes) {
   return bytes.size() >= 8 && std::memcmp(bytes.data(), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) == 0;
 }
 
-ImportResult readDoc(std::string_view bytes) {
+ImportResult readDoc(std::string_view bytes, std::size_t maxTextBytes) {
   std::string error;
   auto cfb = CompoundFile::open(bytes, error);
   if (!cfb) return ImportResult::failure(error);
@@ -405,6 +419,8 @@ ImportResult readDoc(std::string_view bytes) {
     const std::uint64_t unit = p.compressed ? 1 : 2;
     if (p.fc + count * unit > doc.size()) return ImportResult::failure("a piece of the document lies outside it");
     for (std::uint64_t k = 0; k < count; ++k) {
+      // Pieces may repeat the same bytes any number of times.
+      if (text.out.size() > maxTextBytes) return ImportResult::textTooLong(maxTextBytes);
       const std::uint32_t fc = static_cast<std::uint32_t>(p.fc + k * unit);
       if (p.compressed) {
         text.character(cp1252ToUnicode(static_cast<std::uint8_t>(doc[fc])), fc);
@@ -422,6 +438,7 @@ ImportResult readDoc(std::string_view bytes) {
     }
     remaining -= count;
   }
+  if (text.out.size() > maxTextBytes) return ImportResult::textTooLong(maxTextBytes);
   return ImportResult::success(std::move(text.out));
 }
 

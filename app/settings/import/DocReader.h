@@ -13,13 +13,15 @@
 // Pure; any thread.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "app/settings/import/ImportResult.h"
 
 namespace cw {
 
-[[nodiscard]] ImportResult readDoc(std::string_view bytes);
+// A text longer than `maxTextBytes` refuses the document.
+[[nodiscard]] ImportResult readDoc(std::string_view bytes, std::size_t maxTextBytes = kMaxImportedTextBytes);
 
 // True when the bytes begin with the compound file signature.
 [[nodiscard]] bool looksLikeCompoundFile(std::string_view bytes);

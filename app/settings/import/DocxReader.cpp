@@ -1,7 +1,10 @@
 #include "app/settings/import/DocxReader.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -101,15 +104,16 @@ class RelationshipsHandler final : public XmlHandler {
   }
 };
 
+// `full`, when given, is asked after each chunk whether the handler has had enough.
 bool parsePart(const ZipArchive& zip, const std::string& part, std::size_t maxBytes, XmlHandler& handler,
-               std::string& error) {
+               std::string& error, const std::function<bool()>& full = {}) {
   XmlStream xml(handler);
   std::string xmlError;
   bool xmlFailed = false;
   const bool streamed = zip.streamPart(
       part, maxBytes,
       [&](std::string_view chunk) {
-        if (xml.feed(chunk, xmlError)) return true;
+        if (xml.feed(chunk, xmlError)) return !(full && full());
         xmlFailed = true;
         return false;
       },
@@ -392,17 +396,20 @@ class DocumentHandler final : public XmlHandler {
     const ListLevel& lvl = levels[level];
     std::string marker;
     if (lvl.format == "bullet") {
-      marker = mapBulletText(lvl.text);
+      // Only the head of a long bullet text can be shown; cut it at a letter's start.
+      std::size_t n = std::min(lvl.text.size(), kMaxListMarkerBytes);
+      while (n > 0 && n < lvl.text.size() && (static_cast<unsigned char>(lvl.text[n]) & 0xC0) == 0x80) --n;
+      appendToMarker(marker, mapBulletText(std::string_view(lvl.text).substr(0, n)));
     } else {
       const std::string& pattern = lvl.hasText ? lvl.text : "%" + std::to_string(level + 1) + ".";
-      for (std::size_t i = 0; i < pattern.size(); ++i) {
+      for (std::size_t i = 0; i < pattern.size() && marker.size() < kMaxListMarkerBytes; ++i) {
         if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
           const int k = pattern[i + 1] - '1';
-          const int value = counters.used[k] ? counters.value[k] : levels[k].start;
-          marker += listCounterText(levels[k].format, value);
+          const std::int64_t value = counters.used[k] ? counters.value[k] : levels[k].start;
+          appendToMarker(marker, listCounterText(levels[k].format, value));
           ++i;
         } else {
-          marker += pattern[i];
+          appendToMarker(marker, std::string_view(&pattern[i], 1));
         }
       }
     }
@@ -413,7 +420,7 @@ class DocumentHandler final : public XmlHandler {
   }
 
   struct Counters {
-    std::array<int, kListLevels> value{};
+    std::array<std::int64_t, kListLevels> value{};
     std::array<bool, kListLevels> used{};
   };
 
@@ -473,7 +480,10 @@ ImportResult readDocx(std::string_view bytes, const DocxLimits& limits) {
   }
 
   DocumentHandler document(numbering, styles.styles);
-  if (!parsePart(*zip, mainPart, limits.maxPartBytes, document, error)) return ImportResult::failure(error);
+  const auto full = [&] { return document.out.size() > limits.maxTextBytes; };
+  const bool parsed = parsePart(*zip, mainPart, limits.maxPartBytes, document, error, full);
+  if (full()) return ImportResult::textTooLong(limits.maxTextBytes);
+  if (!parsed) return ImportResult::failure(error);
   document.finish();
   return ImportResult::success(std::move(document.out));
 }

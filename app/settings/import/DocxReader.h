@@ -22,6 +22,8 @@ namespace cw {
 struct DocxLimits {
   // Decompressed bytes of any one part; past it the document is refused.
   std::size_t maxPartBytes = std::size_t{256} << 20;
+  // Bytes of text; past it the document is refused.
+  std::size_t maxTextBytes = kMaxImportedTextBytes;
 };
 
 [[nodiscard]] ImportResult readDocx(std::string_view bytes, const DocxLimits& limits = {});

@@ -5,8 +5,9 @@
 // dropped) or else ISO Latin 1. The text is returned exactly as read: not trimmed, not
 // normalised.
 //
-// A file over 64 MiB is refused rather than read, so that a wrong choice cannot freeze the
-// window or exhaust memory.
+// A file over 64 MiB, or one whose text would pass 64 MiB, is refused rather than read, so
+// that a wrong choice cannot freeze the window or exhaust memory; so is a document that needs
+// more memory than there is.
 //
 //   ImportResult r = importScriptFile("/home/me/talk.docx");
 //   if (r) model.setSlotText(*r.text, slot);
@@ -28,6 +29,8 @@ inline constexpr std::size_t kMaxScriptFileBytes = std::size_t{64} << 20;
 
 struct ScriptImportLimits {
   std::size_t maxFileBytes = kMaxScriptFileBytes;
+  // Bytes of text any reader may give, plain text included; it overrides the readers' own.
+  std::size_t maxTextBytes = kMaxImportedTextBytes;
   RtfLimits rtf;
   DocxLimits docx;
 };

@@ -23,10 +23,17 @@ struct XmlStream::Impl {
   XML_Parser parser = nullptr;
   XmlHandler* handler = nullptr;
   bool refused = false;
+  bool tooDeep = false;
+  int depth = 0;
   std::vector<const char*> localAttributes;
 
   static void onStart(void* self, const XML_Char* name, const XML_Char** attributes) {
     auto* impl = static_cast<Impl*>(self);
+    if (++impl->depth > kMaxXmlNesting) {
+      impl->tooDeep = true;
+      XML_StopParser(impl->parser, XML_FALSE);
+      return;
+    }
     impl->localAttributes.clear();
     for (const XML_Char** a = attributes; a && *a; a += 2) {
       impl->localAttributes.push_back(expatLocalName(a[0]).data());
@@ -35,7 +42,11 @@ struct XmlStream::Impl {
     impl->localAttributes.push_back(nullptr);
     impl->handler->start(expatLocalName(name), impl->localAttributes.data());
   }
-  static void onEnd(void* self, const XML_Char* name) { static_cast<Impl*>(self)->handler->end(expatLocalName(name)); }
+  static void onEnd(void* self, const XML_Char* name) {
+    auto* impl = static_cast<Impl*>(self);
+    --impl->depth;
+    impl->handler->end(expatLocalName(name));
+  }
   static void onText(void* self, const XML_Char* s, int len) {
     static_cast<Impl*>(self)->handler->text(std::string_view(s, static_cast<std::size_t>(len)));
   }
@@ -69,9 +80,11 @@ XmlStream::~XmlStream() {
 
 namespace {
 
-bool reportXml(XML_Parser parser, bool refused, std::string& error) {
+bool reportXml(XML_Parser parser, bool refused, bool tooDeep, std::string& error) {
   if (refused) {
     error = "XML with a document type declaration is refused";
+  } else if (tooDeep) {
+    error = "XML nested deeper than " + std::to_string(kMaxXmlNesting) + " levels is refused";
   } else {
     error = std::string("malformed XML at line ") + std::to_string(XML_GetCurrentLineNumber(parser)) + ": " +
             XML_ErrorString(XML_GetErrorCode(parser));
@@ -85,14 +98,14 @@ bool XmlStream::feed(std::string_view chunk, std::string& error) {
   while (!chunk.empty()) {
     const std::size_t n = std::min<std::size_t>(chunk.size(), INT_MAX / 2);
     if (XML_Parse(impl_->parser, chunk.data(), static_cast<int>(n), XML_FALSE) != XML_STATUS_OK)
-      return reportXml(impl_->parser, impl_->refused, error);
+      return reportXml(impl_->parser, impl_->refused, impl_->tooDeep, error);
     chunk.remove_prefix(n);
   }
   return true;
 }
 
 bool XmlStream::finish(std::string& error) {
-  if (XML_Parse(impl_->parser, "", 0, XML_TRUE) != XML_STATUS_OK) return reportXml(impl_->parser, impl_->refused, error);
+  if (XML_Parse(impl_->parser, "", 0, XML_TRUE) != XML_STATUS_OK) return reportXml(impl_->parser, impl_->refused, impl_->tooDeep, error);
   return true;
 }
 

@@ -1,7 +1,7 @@
 // XmlStream: a SAX reader over expat for the parts of a Word package, fed in chunks. Element
 // and attribute names arrive as local names (the prefix cut off), so documents of either
 // namespace family read alike. A document type declaration is refused: no entity is defined
-// or expanded, and no external one is ever fetched.
+// or expanded, and no external one is ever fetched. Nesting deeper than kMaxXmlNesting is refused.
 //
 //   XmlStream xml(handler);
 //   xml.feed(chunk); ... ; bool ok = xml.finish(error);
@@ -13,6 +13,10 @@
 #include <string_view>
 
 namespace cw {
+
+// Elements nested deeper than this refuse the document, as the preference file refuses deep
+// nesting: real documents stay far below it.
+inline constexpr int kMaxXmlNesting = 512;
 
 class XmlHandler {
  public:

@@ -5,6 +5,9 @@
 // text, quotes and dashes as typed. Line separators (U+2028) and no-break spaces survive the
 // round trip.
 //
+// The text is kept as the binding receives it and mended by each change of the document, so
+// that a keystroke in a long script converts only what it changed.
+//
 //   auto* editor = new InsetTextEditor(binding);
 //   editor->rebind(otherSlotBinding);      // another slot: its text replaces the content
 //
@@ -12,6 +15,8 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "app/settings/Binding.h"
@@ -28,14 +33,25 @@ class InsetTextEditor final : public QPlainTextEdit {
   // Points the editor at another binding, then shows its text if it differs.
   void rebind(Binding<std::string> text);
   // The content as the binding receives it.
-  [[nodiscard]] std::string text() const;
+  [[nodiscard]] const std::string& text() const { return text_; }
   // Replaces the content with `text` when it differs; returns whether it did.
   bool showText(const std::string& text);
 
  private:
+  void contentsChanged(int position, int removed, int added);
+  // The byte of `text_` at a position of the document; none past the end or inside a
+  // surrogate pair.
+  [[nodiscard]] std::optional<std::size_t> byteOffset(std::size_t units);
+  [[nodiscard]] std::string wholeText() const;
+
   Binding<std::string> binding_;
   Cancellable changes_;
   bool writing_ = false;
+  bool replacing_ = false;
+  std::string text_;  // UTF-8, block ends as "\n"
+  // A position known in both measures: UTF-16 units of the document and bytes of `text_`.
+  std::size_t anchorUnits_ = 0;
+  std::size_t anchorBytes_ = 0;
 };
 
 }  // namespace cw

@@ -5,6 +5,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "app/capture/virtualcamera/LoopbackCameraDevice.h"
 #include "app/settings/RecordingTabLook.h"
 #include "app/settings/qt/DividerLine.h"
 #include "app/settings/qt/SettingsStyle.h"
@@ -90,10 +91,12 @@ class PlaceholderBox final : public QWidget {
 }  // namespace
 
 VirtualCamTab::VirtualCamTab(ExtensionManager& extensions, RecordingModel& recording, Scheduler& mainQueue,
-                             const ResourceLocator& resources, InstallVideo::MakePlayer makePlayer, QWidget* parent)
+                             const ResourceLocator& resources, InstallVideo::MakePlayer makePlayer, QWidget* parent,
+                             std::function<bool()> loopbackCameraExists)
     : TabScrollView(new SettingsTabStack, parent),
       extensions_(extensions),
       recording_(recording),
+      loopbackCameraExists_(loopbackCameraExists ? std::move(loopbackCameraExists) : [] { return cw::loopbackCameraExists(); }),
       video_(resources, std::move(makePlayer)),
       steps_(*this),
       rebuild_(mainQueue, [this] { rebuild(); }) {
@@ -182,7 +185,8 @@ void VirtualCamTab::rebuild() {
   dot_->setColor(settingsColor(virtualCamDot(installed) == VirtualCamDot::green ? SettingsColor::success
                                                                                 : SettingsColor::warning,
                                *this));
-  statusText_->setText(QString::fromUtf8(shownExtensionStatus(extensions_.extensionStatus()())));
+  loopbackDevice_ = loopbackCameraExists_();
+  statusText_->setText(QString::fromUtf8(shownExtensionStatus(extensions_.extensionStatus()(), loopbackDevice_)));
 
   if (contentView_) {
     mainSection_->rows().removeWidget(contentView_);
@@ -191,7 +195,7 @@ void VirtualCamTab::rebuild() {
   sourceCamera_ = nullptr;
   install_ = reinstall_ = uninstall_ = checkAgain_ = nullptr;
   applicationsNote_ = loopbackReadersNote_ = nullptr;
-  approvalSteps_ = uninstallSteps_ = nullptr;
+  approvalSteps_ = uninstallSteps_ = videoProgramsSteps_ = nullptr;
   content_ = virtualCamContent(installed, extensions_.extensionStatus()(), extensions_.needsApproval()(),
                                extensions_.needsCameraExtensionEnabled()());
   contentView_ = makeContent();
@@ -239,6 +243,12 @@ QWidget* VirtualCamTab::makeContent() {
       buttons->addWidget(uninstall_);
       buttons->addStretch(1);
       column->addWidget(buttonsRow);
+      if (showsVideoProgramsSteps(extensions_.extensionStatus()(), loopbackDevice_)) {
+        column->addWidget(new DividerLine(2));
+        videoProgramsSteps_ = stepsBlock(kVideoProgramsStepsTitle, kVideoProgramsStepsHelp,
+                                         kVideoProgramsStepsCommands, {0, 4, 0, 4});
+        column->addWidget(videoProgramsSteps_);
+      }
       break;
     }
     case VirtualCamContent::approvalSteps:

@@ -12,6 +12,8 @@
 // Main thread only.
 #pragma once
 
+#include <functional>
+
 #include <QLabel>
 #include <QPushButton>
 
@@ -32,7 +34,9 @@ namespace cw {
 class VirtualCamTab final : public TabScrollView, private VirtualCamTabServices {
  public:
   VirtualCamTab(ExtensionManager& extensions, RecordingModel& recording, Scheduler& mainQueue,
-                const ResourceLocator& resources, InstallVideo::MakePlayer makePlayer, QWidget* parent = nullptr);
+                const ResourceLocator& resources, InstallVideo::MakePlayer makePlayer, QWidget* parent = nullptr,
+                // Whether the v4l2loopback device exists; none: looked for in sysfs.
+                std::function<bool()> loopbackCameraExists = nullptr);
   ~VirtualCamTab() override;
 
   // "Check again".
@@ -52,6 +56,7 @@ class VirtualCamTab final : public TabScrollView, private VirtualCamTabServices 
   [[nodiscard]] QPushButton* reinstallButton() const { return reinstall_; }
   [[nodiscard]] QPushButton* uninstallButton() const { return uninstall_; }
   [[nodiscard]] QWidget* uninstallSteps() const { return uninstallSteps_; }
+  [[nodiscard]] QWidget* videoProgramsSteps() const { return videoProgramsSteps_; }
   [[nodiscard]] SettingsSection& videoSection() const { return *videoSection_; }
   [[nodiscard]] NoControlsVideoPlayer& videoView() const { return *videoView_; }
   [[nodiscard]] QWidget& videoPlaceholder() const { return *placeholder_; }
@@ -79,6 +84,7 @@ class VirtualCamTab final : public TabScrollView, private VirtualCamTabServices 
 
   ExtensionManager& extensions_;
   RecordingModel& recording_;
+  std::function<bool()> loopbackCameraExists_;
   InstallVideo video_;
   VirtualCamTabSteps steps_;
   CoalescedSync rebuild_;
@@ -97,6 +103,8 @@ class VirtualCamTab final : public TabScrollView, private VirtualCamTabServices 
   QPushButton* reinstall_ = nullptr;
   QPushButton* uninstall_ = nullptr;
   QWidget* uninstallSteps_ = nullptr;
+  QWidget* videoProgramsSteps_ = nullptr;
+  bool loopbackDevice_ = false;  // as rebuild() last found it
   SettingsSection* videoSection_ = nullptr;
   NoControlsVideoPlayer* videoView_ = nullptr;
   QWidget* placeholder_ = nullptr;

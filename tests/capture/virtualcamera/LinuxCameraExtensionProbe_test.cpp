@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 
 #include "app/capture/virtualcamera/ExtensionManager.h"
@@ -71,6 +72,42 @@ TEST(LinuxCameraExtensionProbe, AMissingToolCannotStartAndStandardErrorIsReadToo
   const StatusToolRun run = both.runStatusTool();
   EXPECT_TRUE(run.started);
   EXPECT_EQ(run.output, "out\nerr\n");
+}
+
+// The tool named alone (none beside the application): PATH's absolute folders are searched,
+// and a program of that name in the current folder is never run.
+TEST(LinuxCameraExtensionProbe, AToolNamedAloneIsLookedForOnThePathNeverInTheCurrentFolder) {
+  TempDir cwd, bin;
+  const auto planted = cwd.path() / "ran";
+  script(cwd, "cuewright-extctl", "touch '" + planted.string() + "'; echo planted");
+  script(bin, "cuewright-extctl", "echo 'com.orbelfin.cuewright.CameraExtension (1.0.0) [activated enabled]'");
+  const auto before = std::filesystem::current_path();
+  std::filesystem::current_path(cwd.path());
+  const char* oldPath = std::getenv("PATH");
+  const std::string saved = oldPath ? oldPath : "";
+  struct Case {
+    std::string path;
+    bool started;
+    std::string output;
+  } cases[] = {
+      {"/nonexistent:/usr/bin", false, ""},
+      {":.:/nonexistent", false, ""},  // empty and relative entries are the current folder
+      {".:" + bin.path().string(), true, "com.orbelfin.cuewright.CameraExtension (1.0.0) [activated enabled]\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ::setenv("PATH", c.path.c_str(), 1);
+    LinuxCameraExtensionProbe probe({nullptr, nullptr, "cuewright-extctl", 5s});
+    const StatusToolRun run = probe.runStatusTool();
+    EXPECT_EQ(run.started, c.started) << run.error;
+    EXPECT_EQ(run.output, c.output);
+    if (!c.started) {
+      EXPECT_NE(run.error.find("not found"), std::string::npos) << run.error;
+    }
+    EXPECT_FALSE(std::filesystem::exists(planted)) << "the current folder's program ran";
+  }
+  ::setenv("PATH", saved.c_str(), 1);
+  std::filesystem::current_path(before);
 }
 
 TEST(LinuxCameraExtensionProbe, AnswersFromItsSources) {

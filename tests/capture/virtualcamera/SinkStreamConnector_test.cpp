@@ -267,6 +267,42 @@ TEST_F(SinkConnector, OneFrameInFlightSixtyDropsTolerateTheSixtyFirstReconnectsI
   EXPECT_EQ(sink.counters().droppedFrames, 0);
 }
 
+TEST_F(SinkConnector, NothingQueuesBehindAPassOrABufferInFlight) {
+  system.addExtension();
+  // A pass waits to run: a camera's worth of frames leaves it alone in the queue.
+  sink.connect();
+  for (int i = 0; i < 90; ++i) sink.send(memfdFrame());
+  EXPECT_EQ(connection.pendingCount(), 1u);
+  EXPECT_EQ(sink.counters().droppedWhileBusy, 90);
+  // Frames that arrive while the pass runs (it waits for the extension) are dropped too.
+  int duringPass = 0;
+  system.onPass = [&] {
+    sink.send(memfdFrame());
+    ++duringPass;
+  };
+  connection.runUntilIdle();
+  system.onPass = nullptr;
+  ASSERT_TRUE(sink.counters().isConnected);
+  EXPECT_EQ(duringPass, 1);
+  EXPECT_EQ(sink.counters().droppedWhileBusy, 91);
+  EXPECT_EQ(connection.pendingCount(), 0u);
+
+  // One hand-off waits at a time; once it is in flight the rest are dropped where sent.
+  sink.send(memfdFrame());
+  sink.send(memfdFrame());
+  EXPECT_EQ(connection.pendingCount(), 1u);
+  connection.runUntilIdle();
+  ASSERT_EQ(input()->enqueued.size(), 1u);
+  for (int i = 0; i < 30; ++i) sink.send(memfdFrame());
+  EXPECT_EQ(connection.pendingCount(), 0u) << "nothing waits behind the buffer in flight";
+  EXPECT_EQ(sink.counters().droppedFrames, 30);
+  EXPECT_EQ(sink.counters().droppedWhileBusy, 92);
+  input()->take();
+  send();
+  EXPECT_EQ(input()->enqueued.size(), 2u);
+  EXPECT_EQ(sink.counters().droppedFrames, 0);
+}
+
 TEST_F(SinkConnector, EveryThreeHundredthFrameIsLoggedAndEachIsStampedWithTheHostClock) {
   system.addExtension();
   connectNow();

@@ -75,5 +75,45 @@ TEST(DocReader, RefusesWhatItCannotReadSafely) {
   }
 }
 
+TEST(DocReader, NothingIsSizedFromALengthTheFileCannotHold) {
+  // About 1.3 MB whose allocation table chains 327,000 sectors: as the root's 1 GiB mini
+  // stream, and as the directory.
+  struct Case {
+    const char* file;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"hostile/claimed-stream.doc", "a stream of the compound file is longer than the file"},
+      {"hostile/claimed-directory.doc", "a chain of the compound file leaves the file"},
+  };
+  for (const Case& c : cases) {
+    const ImportResult r = readDoc(readBytes(importFixture(c.file)));
+    EXPECT_FALSE(r) << c.file;
+    EXPECT_EQ(r.error, c.error) << c.file;
+  }
+}
+
+TEST(DocReader, ALetterCounterNearTheIntLimitGivesShortMarkers) {
+  // 40 paragraphs of a lowerLetter list starting at 2147483600: letters would take 82 MB each.
+  const ImportResult r = readDoc(readBytes(importFixture("hostile/letter-counter.doc")));
+  ASSERT_TRUE(r) << r.error;
+  EXPECT_EQ(r.text->substr(0, 34), "2147483600.\tItem\n2147483601.\tItem\n");
+  EXPECT_EQ(r.text->substr(r.text->size() - 17), "2147483639.\tItem\n");
+}
+
+TEST(DocReader, FieldsAndPiecesAreReadInLinearTimeWithinTheTextBudget) {
+  // 500,000 fields left open with their results begun, then the results' 500,000 letters.
+  const ImportResult fields = readDoc(readBytes(importFixture("hostile/field-marks.doc")));
+  ASSERT_TRUE(fields) << fields.error;
+  EXPECT_EQ(*fields.text, std::string(500'000, 'a'));
+  // 1000 pieces over the same 1 MiB.
+  const std::string repeated = readBytes(importFixture("hostile/repeated-pieces.doc"));
+  const ImportResult vast = readDoc(repeated);
+  EXPECT_FALSE(vast);
+  EXPECT_EQ(vast.error, "the document's text is longer than 64 MiB");
+  const ImportResult small = readDoc(repeated, std::size_t{3} << 20);
+  EXPECT_EQ(small.error, "the document's text is longer than 3 MiB");
+}
+
 }  // namespace
 }  // namespace cw::test

@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+#include "app/settings/import/ListMarkers.h"
+#include "app/settings/import/XmlStream.h"
 #include "tests/settings/import/ImportFixtures.h"
 
 namespace cw::test {
@@ -117,6 +119,41 @@ TEST(DocxReader, NumberedListsGetTheirMarkers) {
                                            {"word/numbering.xml", numbering}}));
   ASSERT_TRUE(r) << r.error;
   EXPECT_EQ(*r.text, "1.\tone\n1.a) sub\n1.b) sub\n2.\ttwo\n2.a) sub\n");
+}
+
+TEST(DocxReader, CountersNearTheIntLimitKeepCountingInShortMarkers) {
+  // Three paragraphs of a decimal list that starts at the 32-bit maximum.
+  const ImportResult decimal = readDocx(readBytes(importFixture("hostile/decimal-counter.docx")));
+  ASSERT_TRUE(decimal) << decimal.error;
+  EXPECT_EQ(*decimal.text, "2147483647.\tItem 0\n2147483648.\tItem 1\n2147483649.\tItem 2\n");
+  // Letters near the limit are written in decimal; a level text of 10,000 counters is cut.
+  const ImportResult letters = readDocx(readBytes(importFixture("hostile/letter-counter.docx")));
+  ASSERT_TRUE(letters) << letters.error;
+  EXPECT_EQ(letters.text->substr(0, 38), "2147483600.\tItem 0\n2147483601.\tItem 1\n");
+  const ImportResult longText = readDocx(readBytes(importFixture("hostile/long-level-text.docx")));
+  ASSERT_TRUE(longText) << longText.error;
+  EXPECT_EQ(longText.text->substr(0, kMaxListMarkerBytes + 8),
+            std::string(kMaxListMarkerBytes, '1') + "\tItem 0\n");
+}
+
+TEST(DocxReader, DeepNestingAndVastTextsAreRefused) {
+  auto nested = [](int levels) {
+    std::string body;
+    for (int i = 0; i < levels; ++i) body += "<w:p>";
+    for (int i = 0; i < levels; ++i) body += "</w:p>";
+    return package({{"_rels/.rels", kRels}, {"word/document.xml", document(body)}});
+  };
+  // The document and its body take two levels.
+  EXPECT_TRUE(readDocx(nested(kMaxXmlNesting - 2)));
+  const ImportResult deep = readDocx(nested(kMaxXmlNesting - 1));
+  EXPECT_FALSE(deep);
+  EXPECT_NE(deep.error.find("nested deeper than 512 levels"), std::string::npos) << deep.error;
+
+  DocxLimits limits;
+  limits.maxTextBytes = 1 << 20;
+  const ImportResult vast = readDocx(readBytes(importFixture("bomb.docx")), limits);
+  EXPECT_FALSE(vast);
+  EXPECT_EQ(vast.error, "the document's text is longer than 1 MiB");
 }
 
 TEST(DocxReader, RefusesBrokenAndHostilePackages) {

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <QTextCursor>
+#include <functional>
 
 #include "tests/fakes/HeldValue.h"
 #include "tests/ui/detail/OffscreenApp.h"
@@ -82,6 +83,71 @@ TEST(InsetTextEditor, PastedRichTextBecomesPlainAndUndoWorks) {
   EXPECT_EQ(text.value, "typed");
   editor.undo();
   EXPECT_EQ(text.value, "");
+  editor.hide();
+}
+
+// The text is mended by each change rather than converted whole: after every kind of edit it
+// must equal the whole document's conversion.
+TEST(InsetTextEditor, EveryKindOfEditKeepsTheBoundTextExact) {
+  qtApp();
+  HeldValue<std::string> text("first line\ncaf\u00e9 \U0001F600 emoji\u2028soft\u00A0space\nlast");
+  InsetTextEditor editor(text.binding());
+  editor.show();
+  editor.setFocus();
+  auto whole = [&] {
+    QString raw = editor.document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return raw.toStdString();
+  };
+  auto caret = [&](int position, int anchor = -1) {
+    QTextCursor c = editor.textCursor();
+    c.setPosition(anchor < 0 ? position : anchor);
+    if (anchor >= 0) c.setPosition(position, QTextCursor::KeepAnchor);
+    editor.setTextCursor(c);
+  };
+  const struct Step {
+    const char* name;
+    std::function<void()> edit;
+  } steps[] = {
+      {"type after the emoji", [&] { caret(19), QTest::keyClicks(&editor, "xy"); }},
+      {"backspace over the emoji", [&] {
+         caret(19);
+         QTest::keyClick(&editor, Qt::Key_Backspace);
+         QTest::keyClick(&editor, Qt::Key_Backspace);
+       }},
+      {"a new paragraph", [&] { caret(3), QTest::keyClick(&editor, Qt::Key_Return); }},
+      {"a line separator", [&] { caret(8), QTest::keyClick(&editor, Qt::Key_Return, Qt::ShiftModifier); }},
+      {"delete at the very end", [&] {
+         caret(editor.document()->characterCount() - 2);
+         QTest::keyClick(&editor, Qt::Key_Delete);
+       }},
+      {"type at the very end", [&] { editor.moveCursor(QTextCursor::End), QTest::keyClicks(&editor, "!"); }},
+      {"insert at the start", [&] {
+         editor.moveCursor(QTextCursor::Start);
+         editor.insertPlainText(QString::fromUtf8("\u00e9\U0001F600"));
+       }},
+      {"a selection across paragraphs replaced", [&] { caret(20, 2), QTest::keyClicks(&editor, "Z"); }},
+      {"paste of several lines", [&] {
+         QGuiApplication::clipboard()->setText(QString::fromUtf8("one\ntwo \u2014 three\n"));
+         caret(5), editor.paste();
+       }},
+      {"undo", [&] { editor.undo(); }},
+      {"undo again", [&] { editor.undo(); }},
+      {"redo", [&] { editor.redo(); }},
+      {"select all and type", [&] { editor.selectAll(), QTest::keyClicks(&editor, "new"); }},
+      {"delete everything", [&] { editor.selectAll(), QTest::keyClick(&editor, Qt::Key_Delete); }},
+      {"type into the empty editor", [&] { QTest::keyClicks(&editor, "a\tb"); }},
+      {"replaced from outside, then typed", [&] {
+         text.setFromOutside("outside \U0001F600\nsecond");
+         editor.moveCursor(QTextCursor::End);
+         QTest::keyClicks(&editor, "s");
+       }},
+  };
+  for (const Step& step : steps) {
+    step.edit();
+    EXPECT_EQ(editor.text(), whole()) << step.name;
+    EXPECT_EQ(text.value, whole()) << step.name;
+  }
   editor.hide();
 }
 

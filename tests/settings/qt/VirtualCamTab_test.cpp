@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <functional>
@@ -34,7 +37,8 @@ struct VirtualCamRig {
           auto player = std::make_unique<FakeVideoPlayer>(&calls);
           players.push_back(player.get());
           return player;
-        });
+        },
+        nullptr, [this] { return loopbackDevice; });
     tab->resize(631, 560);
     return tab;
   }
@@ -50,6 +54,7 @@ struct VirtualCamRig {
   }
 
   SettingsRig rig;
+  bool loopbackDevice = true;  // the v4l2loopback device "cuewright Camera" exists
   FakeResourceLocator locator;
   Calls calls;
   std::vector<FakeVideoPlayer*> players;
@@ -138,6 +143,37 @@ TEST_F(VirtualCamTabTest, InstalledItSaysWhichLoopbackModulesTellOfTheirReaders)
   EXPECT_EQ(note->text().toStdString(),
             "Programs that read the camera through a v4l2loopback device count as its users only with v4l2loopback "
             "0.13 or later; with an earlier module (Debian 12 has 0.12.7) cuewright is not told when they read it.");
+}
+
+std::vector<std::string> visibleTexts(const QWidget& w) {
+  std::vector<std::string> texts;
+  for (const QLabel* l : w.findChildren<QLabel*>())
+    if (l->isVisibleTo(&w)) texts.push_back(l->text().toStdString());
+  return texts;
+}
+
+TEST_F(VirtualCamTabTest, WithoutTheLoopbackDeviceTheTabSaysWhoSeesTheCameraAndHowToMakeTheDevice) {
+  const std::string command = "sudo modprobe v4l2loopback video_nr=10 card_label=\"cuewright Camera\" exclusive_caps=1";
+  for (const bool device : {false, true}) {
+    SCOPED_TRACE(device ? "with the device" : "without the device");
+    VirtualCamRig fresh;
+    fresh.loopbackDevice = device;
+    auto tab = fresh.makeTab();
+    tab->show();
+    fresh.installed();
+    QCoreApplication::processEvents();  // widgets added to a shown tab show on the next turn
+    ASSERT_EQ(fresh.rig.extensionManager->extensionStatus()(), "Restart video apps to use");
+    EXPECT_EQ(tab->statusText().text().toStdString(),
+              device ? "Restart video apps to use" : "Installed — video apps need a loopback device");
+    const auto texts = visibleTexts(*tab);
+    const bool showsCommand = std::find(texts.begin(), texts.end(), command) != texts.end();
+    EXPECT_EQ(showsCommand, !device) << "the administrator's command";
+    const bool namesTheReader = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+      return t.find("cuewright-camera-reader") != std::string::npos && t.find("Browsers") != std::string::npos;
+    });
+    EXPECT_EQ(namesTheReader, !device) << "which programs see it";
+    EXPECT_TRUE(tab->reinstallButton() && tab->uninstallButton()) << "the installed block stays";
+  }
 }
 
 TEST_F(VirtualCamTabTest, EachAppearanceRunsTheStepsAndHidingStopsTheVideo) {
