@@ -55,6 +55,7 @@ bool MIDIManager::openClient() {
   }
   inPort = port.id;
   connectSources();
+  hasInput.assign(true);
   return true;
 }
 
@@ -71,6 +72,7 @@ void MIDIManager::disposeClient() {
   source_->dispose();
   client.reset();
   inPort.reset();
+  if (hasInput()) hasInput.assign(false);
 }
 
 void MIDIManager::handleReceiveFailure(int status) {

@@ -49,6 +49,10 @@ class MIDIManager final : public ObservableObject, public std::enable_shared_fro
   Published<std::optional<std::string>> activeLearningSlot{*this, std::nullopt};
   // Learn mode is on exactly while this is set; it takes the next note once.
   std::function<void(std::uint8_t note)> learningCompletion;
+  // True while a client and its input port are open, so notes can arrive; false without a
+  // MIDI system (no sequencer), after a failed set-up and while a failed client waits to be
+  // reopened.
+  Published<bool> hasInput{*this, false};
   // Sequencer ids; none until created, and none while a failed client waits to be reopened.
   std::optional<int> client;
   std::optional<int> inPort;

@@ -1,8 +1,10 @@
 // CueWrightShortcut: a keyboard shortcut as a macOS virtual key code plus modifier bits, so
 // stored shortcuts keep their macOS form on every platform. Key code 0 means no shortcut.
+// Shown as a Linux desktop names the keys: the command bit is Ctrl, control is Super, option
+// is Alt.
 //
 //   CueWrightShortcut s{9, CueWrightShortcut::kShift | CueWrightShortcut::kCommand};
-//   s.displayText() == "⇧⌘V"
+//   s.displayText() == "Ctrl+Shift+V"
 #pragma once
 
 #include <cstdint>
@@ -22,13 +24,15 @@ struct CueWrightShortcut {
 
   [[nodiscard]] bool isSet() const { return keyCode != 0; }
 
-  // "⌃⌥⇧⌘" for the bits that are set, in that order; other bits are ignored.
-  [[nodiscard]] static std::string modifierSymbols(std::uint64_t modifiers);
-  [[nodiscard]] std::string modifierSymbols() const { return modifierSymbols(modifiers); }
-  // The key's name on an ANSI keyboard ("A", "5", "F12", "Space", "←"), else "Key <code>".
+  // "Ctrl+Alt+Shift+Super" for the bits that are set (command, option, shift, control), in
+  // that order and joined by "+"; other bits are ignored.
+  [[nodiscard]] static std::string modifierNames(std::uint64_t modifiers);
+  [[nodiscard]] std::string modifierNames() const { return modifierNames(modifiers); }
+  // The key's name by its position on a PC keyboard ("A", "5", "F12", "Space", "Left",
+  // "Page Up"), else "Key <code>".
   [[nodiscard]] static std::string keyName(std::uint16_t keyCode);
-  // Modifier symbols followed by the key name, as the settings show a set shortcut.
-  [[nodiscard]] std::string displayText() const { return modifierSymbols() + keyName(keyCode); }
+  // The modifier names and the key name joined by "+", as the settings show a set shortcut.
+  [[nodiscard]] std::string displayText() const;
 
   friend bool operator==(const CueWrightShortcut&, const CueWrightShortcut&) = default;
 };

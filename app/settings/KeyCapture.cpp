@@ -63,7 +63,8 @@ void KeyCapture::keyReleased(std::uint16_t keyCode, bool autoRepeat) {
 std::string KeyCapture::text(const CueWrightShortcut& stored) const {
   if (recording_) {
     const std::uint64_t held = pending_ & CueWrightShortcut::kModifierMask;
-    return held ? CueWrightShortcut::modifierSymbols(held) : kPressShortcutText;
+    // "Ctrl+Shift+…": the key that completes it is still to come.
+    return held ? CueWrightShortcut::modifierNames(held) + "+\u2026" : kPressShortcutText;
   }
   return stored.keyCode == 0 ? kNoShortcutText : stored.displayText();
 }

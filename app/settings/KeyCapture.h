@@ -3,13 +3,13 @@
 // shortcut, with its Control, Option, Shift and Command bits only; Escape or Backspace
 // clears it instead. Losing the focus, the window hiding or deactivating, and the field going
 // away end a capture without a result and lower the flag. While capturing, held modifiers
-// are shown alone. After a capture the captured key's auto-repeat is swallowed until the key
-// is released, so holding it never performs the shortcut just stored.
+// are shown alone ("Ctrl+Shift+…"). After a capture the captured key's auto-repeat is
+// swallowed until the key is released, so holding it never performs the shortcut just stored.
 //
 //   KeyCapture capture([&](CueWrightShortcut s) { model.setShortcut(action, s); });
 //   capture.begin();
 //   capture.keyDown(35, kShortcutShift | kShortcutCommand);   // stores (35, 0x120000)
-//   capture.text(model.shortcut(action)()) == "⇧⌘P"
+//   capture.text(model.shortcut(action)()) == "Ctrl+Shift+P"
 //
 // Main thread only.
 #pragma once

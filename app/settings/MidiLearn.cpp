@@ -16,6 +16,8 @@ void toggleMidiLearning(MIDIManager& midi, const std::string& slotID, Teleprompt
     midi.learningCompletion = nullptr;
     return;
   }
+  // No note can come: learning would wait for ever.
+  if (!midi.hasInput()) return;
   midi.activeLearningSlot.assign(slotID);
   TeleprompterModel* target = &model;
   midi.learningCompletion = [target, action](std::uint8_t note) {

@@ -19,7 +19,7 @@ class TeleprompterModel;
 
 [[nodiscard]] bool isLearning(const MIDIManager& midi, const std::string& slotID);
 // Learning on this slot: cancel (the binding stays). Otherwise learn here, dropping any other
-// slot's pending learn without changing its binding.
+// slot's pending learn without changing its binding; without MIDI input, nothing.
 void toggleMidiLearning(MIDIManager& midi, const std::string& slotID, TeleprompterModel& model, CueAction action);
 // "Clear MIDI": the action has no note.
 void clearMidiNote(TeleprompterModel& model, CueAction action);

@@ -1,5 +1,8 @@
 #include "app/settings/PanelSliders.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/model/TeleprompterModel.h"
 
 namespace cw {
@@ -7,9 +10,28 @@ namespace cw {
 double fadeSizeSlider(double topFadeSize) { return (topFadeSize - 0.2) / 0.6 * 100; }
 double topFadeSizeFor(double slider) { return slider / 100 * 0.6 + 0.2; }
 
-double scriptFadeSlider(double bottomFadeStart) { return 1.05 - bottomFadeStart; }
-double scriptFadeShown(double slider) { return (slider - 0.1) / 0.85 * 100; }
-double bottomFadeStartFor(double slider) { return 1.05 - slider; }
+namespace {
+
+constexpr double kScriptFadeLow = 0.1;
+constexpr double kScriptFadeHigh = 0.95;
+
+// The range turned end for end, its ends exact (1.05 - 0.1 is 0.9500000000000001 in binary);
+// a value beyond an end gives the other end, as the mirror does, and NaN the high end.
+double mirroredScriptFade(double v) {
+  if (!(v > kScriptFadeLow)) return kScriptFadeHigh;
+  if (v >= kScriptFadeHigh) return kScriptFadeLow;
+  return kScriptFadeLow + kScriptFadeHigh - v;
+}
+
+}  // namespace
+
+double scriptFadeSlider(double bottomFadeStart) { return mirroredScriptFade(bottomFadeStart); }
+double scriptFadeShown(double slider) {
+  // Clamped: a value stored a hair beyond an end (by older builds) must not read "-0%".
+  const double s = std::isnan(slider) ? kScriptFadeLow : std::clamp(slider, kScriptFadeLow, kScriptFadeHigh);
+  return (s - kScriptFadeLow) / (kScriptFadeHigh - kScriptFadeLow) * 100;
+}
+double bottomFadeStartFor(double slider) { return mirroredScriptFade(slider); }
 
 double widthSlider(double panelWidth, double screenWidth, double housingWidth) {
   const double minW = housingWidth + kPanelWidthOverHousing;

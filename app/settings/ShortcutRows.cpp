@@ -29,7 +29,11 @@ const std::array<ShortcutSectionSpec, 3>& shortcutSections() {
   return sections;
 }
 
-MidiPillLook midiPillLook(bool learning, std::int64_t note) {
+MidiPillLook midiPillLook(bool learning, std::int64_t note, bool hasMidiInput) {
+  if (!hasMidiInput) {
+    if (note < 0) return {kNoMidiInputText, false, kNoMidiInputTooltip, false, false};
+    return {"Note " + std::to_string(note), true, std::string(kNoMidiInputTooltip) + " Right-click to clear.", true, false};
+  }
   if (learning)
     return {"Press pedal", false, "Press your MIDI pedal to assign. Click again to cancel.", note >= 0, true};
   if (note < 0) return {"Set MIDI", true, "Click, then press a MIDI pedal to assign this action.", false, false};

@@ -30,13 +30,13 @@ struct ShortcutSectionSpec {
 
 inline constexpr const char* kShortcutsTabTitle = "Shortcuts";
 inline constexpr const char* kShortcutsTabSubtitle =
-    "Click a field and press any key combo (e.g. \u2318\u21e7P). Esc or \u232b to disable.";
-inline constexpr const char* kShortcutsFooter = "Click a field, then press any key combo. Esc or \u232b to disable.";
+    "Click a field and press any key combo (e.g. Ctrl+Shift+P). Esc or Backspace to disable.";
+inline constexpr const char* kShortcutsFooter = "Click a field, then press any key combo. Esc or Backspace to disable.";
 inline constexpr const char* kShortcutsResetButton = "Reset to Defaults";
 inline constexpr const char* kClearMidiItem = "Clear MIDI";
 
 struct MidiPillLook {
-  std::string text;      // "Press pedal", "Note 5", "Set MIDI"
+  std::string text;      // "Press pedal", "Note 5", "Set MIDI", "No MIDI input"
   bool showsKeySymbol;   // the piano key before the text (not while learning)
   std::string tooltip;
   bool offersClear;      // the context menu holds "Clear MIDI"
@@ -44,6 +44,12 @@ struct MidiPillLook {
   friend bool operator==(const MidiPillLook&, const MidiPillLook&) = default;
 };
 
-[[nodiscard]] MidiPillLook midiPillLook(bool learning, std::int64_t midiNote);
+inline constexpr const char* kNoMidiInputText = "No MIDI input";
+inline constexpr const char* kNoMidiInputTooltip =
+    "No MIDI input is available: the MIDI sequencer (ALSA) does not answer.";
+
+// Without MIDI input (no sequencer, or it failed) the pill never learns: it says so, and a
+// note already set stays shown and can still be cleared.
+[[nodiscard]] MidiPillLook midiPillLook(bool learning, std::int64_t midiNote, bool hasMidiInput = true);
 
 }  // namespace cw

@@ -46,8 +46,11 @@ struct StatusBarInsets {
   double toggleLeading = 0;   // the control-panels button from the left edge
   double readoutTrailing = 0; // the read-out from the right edge
 };
-inline constexpr StatusBarInsets kPanelStatusBarInsets{0, 26, 26};
-inline constexpr StatusBarInsets kNotchStatusBarInsets{20, 36, 36};
+// The handles sit on the panel's body (the floating panel's window is masked to its outline,
+// whose body starts 14 points in, past the flare) and the control-panels button just past the
+// left handle, so each corner answers over its handle's whole 44 points.
+inline constexpr StatusBarInsets kPanelStatusBarInsets{14, 14 + 44, 26};
+inline constexpr StatusBarInsets kNotchStatusBarInsets{20, 20 + 44, 36};
 
 // Whole seconds needed to scroll the rest of the text at `speed` (0 without a positive
 // speed); absent when the time is not finite or too large for a whole number.

@@ -39,4 +39,10 @@ double countdownBarWidth(double fraction, double width) {
   return std::min(w, width);
 }
 
+bool isOnEyelinePicture(const TeleprompterLayers& layers, Point p, double coveredFrom) {
+  if (!layers.eyelinePreview) return false;
+  const Rect& e = *layers.eyelinePreview;
+  return p.x >= e.x && p.x < e.x + e.width && p.y >= e.y && p.y < e.y + e.height && p.y < coveredFrom;
+}
+
 }  // namespace cw

@@ -46,6 +46,10 @@ struct TeleprompterLayers {
 
 [[nodiscard]] TeleprompterLayers teleprompterLayers(const LayerInputs& in, Size view);
 
+// True when `p` lies on the eyeline picture as drawn (its rounded corners included), above
+// `coveredFrom` (where a strip over the picture starts); false without the eyeline.
+[[nodiscard]] bool isOnEyelinePicture(const TeleprompterLayers& layers, Point p, double coveredFrom);
+
 // The countdown bar's width on a strip `width` wide. A share above 1 (the delay lowered
 // during the countdown) is cut off at the strip's end, as the outline would cut it.
 [[nodiscard]] double countdownBarWidth(double fraction, double width);

@@ -28,6 +28,13 @@ constexpr KeyPair kEvdevKeys[] = {
     {KEY_F3, 99},       {KEY_F8, 100},       {KEY_F9, 101},       {KEY_F11, 103},     {KEY_F10, 109},
     {KEY_F12, 111},     {KEY_DELETE, 117},   {KEY_F4, 118},       {KEY_F2, 120},      {KEY_F1, 122},
     {KEY_LEFT, 123},    {KEY_RIGHT, 124},    {KEY_DOWN, 125},     {KEY_UP, 126},
+    // The navigation block; Insert sits where a Mac keyboard has Help.
+    {KEY_INSERT, 114},  {KEY_HOME, 115},     {KEY_PAGEUP, 116},   {KEY_END, 119},     {KEY_PAGEDOWN, 121},
+    // F13-F20 (a Mac keyboard has no F21 and above).
+    {KEY_F13, 105},     {KEY_F14, 107},      {KEY_F15, 113},      {KEY_F16, 106},     {KEY_F17, 64},
+    {KEY_F18, 79},      {KEY_F19, 80},       {KEY_F20, 90},
+    // The ISO key beside Left Shift.
+    {KEY_102ND, 10},
 };
 
 // Printable Qt::Key values are their ASCII codes (letters upper case). Both symbols of each
@@ -68,6 +75,20 @@ constexpr KeyPair kQtSpecialKeys[] = {
     {0x01000039, 109},  // Key_F10
     {0x0100003A, 103},  // Key_F11
     {0x0100003B, 111},  // Key_F12
+    {0x01000006, 114},  // Key_Insert
+    {0x01000058, 114},  // Key_Help
+    {0x01000010, 115},  // Key_Home
+    {0x01000016, 116},  // Key_PageUp
+    {0x01000011, 119},  // Key_End
+    {0x01000017, 121},  // Key_PageDown
+    {0x0100003C, 105},  // Key_F13
+    {0x0100003D, 107},  // Key_F14
+    {0x0100003E, 113},  // Key_F15
+    {0x0100003F, 106},  // Key_F16
+    {0x01000040, 64},   // Key_F17
+    {0x01000041, 79},   // Key_F18
+    {0x01000042, 80},   // Key_F19
+    {0x01000043, 90},   // Key_F20
 };
 
 template <std::size_t N>

@@ -31,8 +31,9 @@ inline constexpr std::uint32_t kQtMetaModifier = 0x10000000;  // the Super key o
 inline constexpr std::uint32_t kX11KeycodeOffset = 8;
 
 // The stored key code of the key at this evdev position; none for keys outside the table
-// (letters, digits, F1-F12, space, return, tab, backspace, escape, forward delete, arrows and
-// the punctuation keys of the ANSI layout).
+// (letters, digits, F1-F20, space, return, tab, backspace, escape, forward delete, arrows,
+// Insert, Home, End, Page Up, Page Down, the punctuation keys of the ANSI layout and the ISO
+// key beside Left Shift). The ISO key has no Qt key of its own: only its position finds it.
 [[nodiscard]] std::optional<std::uint16_t> keyCodeForEvdev(std::uint32_t evdevCode);
 // The same for an X11 keycode (evdev + 8), as Qt's xcb events report it.
 [[nodiscard]] std::optional<std::uint16_t> keyCodeForX11Keycode(std::uint32_t x11Keycode);

@@ -59,6 +59,7 @@ TEST(MIDIManager, SetupCreatesTheClientAndPortAndConnectsAllSources) {
   EXPECT_EQ(rig.probe->connectCalls, 1);
   EXPECT_EQ(rig.midi->client, 130);
   EXPECT_EQ(rig.midi->inPort, 0);
+  EXPECT_TRUE(rig.midi->hasInput());
   EXPECT_FALSE(rig.midi->activeLearningSlot().has_value());
   EXPECT_FALSE(rig.midi->learningCompletion);
   // With no sources set-up still succeeds and says so.
@@ -96,6 +97,7 @@ TEST(MIDIManager, FailedSetupIsLoggedAndLeavesTheManagerInert) {
     EXPECT_EQ(rig.probe->createPortCalls, c.portCalls);
     EXPECT_EQ(rig.probe->connectCalls, 0);
     EXPECT_FALSE(rig.midi->inPort.has_value());
+    EXPECT_FALSE(rig.midi->hasInput()) << "no MIDI input to offer";
     // Nothing reaches it, and a setup change asks for no refresh.
     rig.deliver({noteOn(0, 60)});
     rig.probe->announceSetupChange();
@@ -257,6 +259,7 @@ TEST(MIDIManager, AReceiveFailureReopensTheClientAndItsSubscriptions) {
   EXPECT_EQ(rig.probe->disposeCalls, 1);
   EXPECT_FALSE(rig.midi->client.has_value()) << "a dead client is not reported";
   EXPECT_FALSE(rig.midi->inPort.has_value());
+  EXPECT_FALSE(rig.midi->hasInput()) << "no input while it waits to reopen";
   EXPECT_EQ(rig.probe->createClientCalls, 1) << "not at once";
 
   rig.main.advance(std::chrono::milliseconds(500));
@@ -266,6 +269,7 @@ TEST(MIDIManager, AReceiveFailureReopensTheClientAndItsSubscriptions) {
   EXPECT_EQ(rig.midi->client, 131);
   EXPECT_EQ(rig.midi->inPort, 0);
   EXPECT_EQ(rig.count("MIDI input reopened"), 1u);
+  EXPECT_TRUE(rig.midi->hasInput());
   EXPECT_EQ(rig.count("MIDI sources refreshed \u2014 2 source(s)"), 1u);
   rig.deliver({noteOn(0, 60)});
   rig.probe->announceSetupChange();  // hot-plugging works again too
@@ -377,6 +381,7 @@ TEST(MIDIManager, WithoutASequencerTheRealBackendLeavesItInert) {
   EXPECT_EQ(records[0].message.rfind("MIDIClientCreate failed: -", 0), 0u) << records[0].message;
   EXPECT_FALSE(midi->client.has_value());
   EXPECT_FALSE(midi->inPort.has_value());
+  EXPECT_FALSE(midi->hasInput());
   midi->refreshSources();
   EXPECT_EQ(main.runUntilIdle(), 0u);
 }

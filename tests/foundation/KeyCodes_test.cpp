@@ -56,7 +56,24 @@ const KeyCase kKeys[] = {
     {"F1", KEY_F1, 0x01000030, 122}, {"Left", KEY_LEFT, 0x01000012, 123},
     {"Right", KEY_RIGHT, 0x01000014, 124}, {"Down", KEY_DOWN, 0x01000015, 125},
     {"Up", KEY_UP, 0x01000013, 126},
+    // Written out from the Mac column of Chromium's ui/events/keycodes/dom/dom_code_data.inc
+    // (USB usage -> Mac virtual key code), whose names are the kVK_ constants of Carbon's
+    // HIToolbox/Events.h: kVK_Help 0x72 (the PC Insert key), kVK_Home 0x73, kVK_PageUp 0x74,
+    // kVK_End 0x77, kVK_PageDown 0x79, kVK_F13 0x69, kVK_F14 0x6B, kVK_F15 0x71, kVK_F16 0x6A,
+    // kVK_F17 0x40, kVK_F18 0x4F, kVK_F19 0x50, kVK_F20 0x5A.
+    {"Insert", KEY_INSERT, 0x01000006, 0x72}, {"Home", KEY_HOME, 0x01000010, 0x73},
+    {"Page Up", KEY_PAGEUP, 0x01000016, 0x74}, {"End", KEY_END, 0x01000011, 0x77},
+    {"Page Down", KEY_PAGEDOWN, 0x01000017, 0x79},
+    {"F13", KEY_F13, 0x0100003C, 0x69}, {"F14", KEY_F14, 0x0100003D, 0x6B},
+    {"F15", KEY_F15, 0x0100003E, 0x71}, {"F16", KEY_F16, 0x0100003F, 0x6A},
+    {"F17", KEY_F17, 0x01000040, 0x40}, {"F18", KEY_F18, 0x01000041, 0x4F},
+    {"F19", KEY_F19, 0x01000042, 0x50}, {"F20", KEY_F20, 0x01000043, 0x5A},
 };
+
+// The ISO key beside Left Shift (USB usage 0x64, "IntlBackslash"): kVK_ISO_Section 0x0A in the
+// same source. Its symbol depends on the layout ("<" on German, "\\" on British), so only its
+// position finds it.
+constexpr std::uint16_t kIsoSectionCode = 0x0A;
 
 TEST(KeyCodes, EveryKeyByPositionBySymbolAndThroughX11) {
   std::set<std::uint32_t> positions;
@@ -71,8 +88,14 @@ TEST(KeyCodes, EveryKeyByPositionBySymbolAndThroughX11) {
     EXPECT_TRUE(positions.insert(k.evdev).second) << "position listed twice";
     EXPECT_TRUE(codes.emplace(k.code, k.name).second) << "code also given to " << codes[k.code];
   }
-  // Letters, digits, twelve function keys and the named keys.
-  EXPECT_EQ(positions.size(), 26u + 10u + 12u + 11u + 10u);
+  // Letters, digits, twenty function keys, the named keys and the navigation block.
+  EXPECT_EQ(positions.size(), 26u + 10u + 20u + 11u + 10u + 5u);
+}
+
+TEST(KeyCodes, TheIsoKeyBesideLeftShiftByItsPosition) {
+  EXPECT_EQ(keyCodeForEvdev(KEY_102ND), kIsoSectionCode);
+  EXPECT_EQ(translateKey(KEY_102ND + kX11KeycodeOffset, '<'), kIsoSectionCode) << "German layout";
+  EXPECT_EQ(translateKey(KEY_102ND + kX11KeycodeOffset, '\\'), kIsoSectionCode) << "British layout";
 }
 
 TEST(KeyCodes, TheDefaultShortcutKeys) {
@@ -93,13 +116,13 @@ TEST(KeyCodes, ThePositionDecidesNotTheLayoutsSymbol) {
 
 TEST(KeyCodes, KeysOutsideTheTableHaveNoCode) {
   const std::uint32_t evdev[] = {0, KEY_LEFTCTRL, KEY_LEFTSHIFT, KEY_LEFTALT, KEY_LEFTMETA, KEY_CAPSLOCK,
-                                 KEY_KP5, KEY_KPENTER, KEY_102ND, KEY_HOME, KEY_F13, KEY_MUTE, 0xFFFFFFFF};
+                                 KEY_KP5, KEY_KPENTER, KEY_F21, KEY_F24, KEY_MUTE, KEY_SYSRQ, 0xFFFFFFFF};
   for (std::uint32_t e : evdev) EXPECT_EQ(keyCodeForEvdev(e), std::nullopt) << e;
   // X11 keycodes below 8 do not exist; a known scan code never falls back to the symbol.
   for (std::uint32_t x : {1u, 7u}) EXPECT_EQ(keyCodeForX11Keycode(x), std::nullopt) << x;
   EXPECT_EQ(translateKey(KEY_KP5 + 8, '5'), std::nullopt);
-  const int qt[] = {-1, 0, 'a', 0x01000005 /* keypad Enter */, 0x01000020 /* Shift */, 0x0100003C /* F13 */,
-                    0x7F, 0xE9 /* e acute */, 0x01000010 /* Home */};
+  const int qt[] = {-1, 0, 'a', 0x01000005 /* keypad Enter */, 0x01000020 /* Shift */, 0x01000044 /* F21 */,
+                    0x7F, 0xE9 /* e acute */, 0x01000009 /* Print */};
   for (int k : qt) EXPECT_EQ(keyCodeForQtKey(k), std::nullopt) << k;
 }
 

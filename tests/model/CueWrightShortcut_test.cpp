@@ -6,54 +6,61 @@ namespace cw::test {
 namespace {
 
 // The whole table, every code from 0 to 65535: the named keys, and "Key " with the code for
-// the rest.
+// the rest. Names are those a Linux desktop gives the key at that position of a PC keyboard.
 TEST(CueWrightShortcut, KeyNames) {
   const std::map<std::uint16_t, std::string> named = {
       {0, "A"},         {1, "S"},         {2, "D"},         {3, "F"},         {4, "H"},   {5, "G"},
-      {6, "Z"},         {7, "X"},         {8, "C"},         {9, "V"},         {11, "B"},  {12, "Q"},
-      {13, "W"},        {14, "E"},        {15, "R"},        {16, "Y"},        {17, "T"},  {18, "1"},
-      {19, "2"},        {20, "3"},        {21, "4"},        {22, "6"},        {23, "5"},  {25, "9"},
-      {26, "7"},        {28, "8"},        {29, "0"},        {31, "O"},        {32, "U"},  {34, "I"},
-      {35, "P"},        {36, "\u21B5"},   {37, "L"},        {38, "J"},        {40, "K"},  {45, "N"},
-      {46, "M"},        {48, "Tab"},      {49, "Space"},    {51, "\u232B"},   {53, "\u238B"},
+      {6, "Z"},         {7, "X"},         {8, "C"},         {9, "V"},         {10, "<>"}, {11, "B"},
+      {12, "Q"},        {13, "W"},        {14, "E"},        {15, "R"},        {16, "Y"},  {17, "T"},
+      {18, "1"},        {19, "2"},        {20, "3"},        {21, "4"},        {22, "6"},  {23, "5"},
+      {24, "="},        {25, "9"},        {26, "7"},        {27, "-"},        {28, "8"},  {29, "0"},
+      {30, "]"},        {31, "O"},        {32, "U"},        {33, "["},        {34, "I"},  {35, "P"},
+      {36, "Return"},   {37, "L"},        {38, "J"},        {39, "'"},        {40, "K"},  {41, ";"},
+      {42, "\\"},       {43, ","},        {44, "/"},        {45, "N"},        {46, "M"},  {47, "."},
+      {48, "Tab"},      {49, "Space"},    {50, "`"},        {51, "Backspace"}, {53, "Esc"},
+      {64, "F17"},      {79, "F18"},      {80, "F19"},      {90, "F20"},
       {96, "F5"},       {97, "F6"},       {98, "F7"},       {99, "F3"},       {100, "F8"}, {101, "F9"},
-      {103, "F11"},     {109, "F10"},     {111, "F12"},     {117, "\u2326"},  {118, "F4"}, {120, "F2"},
-      {122, "F1"},      {123, "\u2190"},  {124, "\u2192"},  {125, "\u2193"},  {126, "\u2191"},
+      {103, "F11"},     {105, "F13"},     {106, "F16"},     {107, "F14"},     {109, "F10"}, {111, "F12"},
+      {113, "F15"},     {114, "Insert"},  {115, "Home"},    {116, "Page Up"}, {117, "Delete"}, {118, "F4"},
+      {119, "End"},     {120, "F2"},      {121, "Page Down"}, {122, "F1"},    {123, "Left"}, {124, "Right"},
+      {125, "Down"},    {126, "Up"},
   };
-  ASSERT_EQ(named.size(), 58u);
+  ASSERT_EQ(named.size(), 83u);
   for (std::uint32_t code = 0; code <= 65535; ++code) {
     const auto c = static_cast<std::uint16_t>(code);
     const auto it = named.find(c);
     const std::string expected = it != named.end() ? it->second : "Key " + std::to_string(code);
     ASSERT_EQ(CueWrightShortcut::keyName(c), expected) << code;
   }
-  EXPECT_EQ(CueWrightShortcut::keyName(10), "Key 10");
   EXPECT_EQ(CueWrightShortcut::keyName(127), "Key 127");
   EXPECT_EQ(CueWrightShortcut::keyName(65535), "Key 65535");
 }
 
-TEST(CueWrightShortcut, ModifierSymbolsTable) {
+// The stored bits keep their macOS meaning; the names are the keys a Linux user presses.
+TEST(CueWrightShortcut, ModifierNamesTable) {
   const std::vector<std::pair<std::uint64_t, std::string>> cases = {
-      {0x40000, "\u2303"},                         // control
-      {0x80000, "\u2325"},                         // option
-      {0x20000, "\u21E7"},                         // shift
-      {0x100000, "\u2318"},                        // command
-      {0x140000, "\u2303\u2318"},                  // control + command
-      {0xA0000, "\u2325\u21E7"},                   // option + shift
-      {0xE0000, "\u2303\u2325\u21E7"},             // all but command
-      {0x1E0000 | 0x10000 | 0x1, "\u2303\u2325\u21E7\u2318"},  // other bits are ignored
+      {0x100000, "Ctrl"},                              // command
+      {0x40000, "Super"},                              // control
+      {0x80000, "Alt"},                                // option
+      {0x20000, "Shift"},                              // shift
+      {0x120000, "Ctrl+Shift"},
+      {0x140000, "Ctrl+Super"},
+      {0xA0000, "Alt+Shift"},
+      {0x1E0000 | 0x10000 | 0x1, "Ctrl+Alt+Shift+Super"},  // other bits are ignored
+      {0x10000, ""},                                   // caps lock is not a modifier here
       {0x800000 | 0x10000, ""},
+      {0, ""},
   };
-  for (const auto& [mods, symbols] : cases) EXPECT_EQ(CueWrightShortcut::modifierSymbols(mods), symbols) << mods;
+  for (const auto& [mods, names] : cases) EXPECT_EQ(CueWrightShortcut::modifierNames(mods), names) << mods;
 }
 
-TEST(CueWrightShortcut, ModifierSymbols) {
-  EXPECT_EQ(CueWrightShortcut::modifierSymbols(0x1E0000), "\u2303\u2325\u21E7\u2318");
-  EXPECT_EQ(CueWrightShortcut::modifierSymbols(0x120000), "\u21E7\u2318");
-  EXPECT_EQ(CueWrightShortcut::modifierSymbols(0x10000), "") << "caps lock is not a modifier here";
-  EXPECT_EQ(CueWrightShortcut::modifierSymbols(0), "");
-  EXPECT_EQ(defaultShortcut(CueAction::virtualCamera).displayText(), "\u21E7\u2318V");
+TEST(CueWrightShortcut, DisplayTextJoinsModifiersAndKeyWithPlus) {
+  EXPECT_EQ(defaultShortcut(CueAction::record).displayText(), "Ctrl+Shift+R");
+  EXPECT_EQ(defaultShortcut(CueAction::virtualCamera).displayText(), "Ctrl+Shift+V");
   EXPECT_EQ(defaultShortcut(CueAction::loadSlot5).displayText(), "5");
+  EXPECT_EQ(defaultShortcut(CueAction::reverse).displayText(), "Left");
+  EXPECT_EQ((CueWrightShortcut{116, 0x80000}).displayText(), "Alt+Page Up");
+  EXPECT_EQ((CueWrightShortcut{24, 0x140000}).displayText(), "Ctrl+Super+=");
   EXPECT_FALSE((CueWrightShortcut{0, 0}).isSet()) << "key code 0 is no shortcut";
 }
 

@@ -12,6 +12,7 @@ namespace {
 constexpr std::uint64_t kShift = CueWrightShortcut::kShift;
 constexpr std::uint64_t kCommand = CueWrightShortcut::kCommand;
 constexpr std::uint64_t kControl = CueWrightShortcut::kControl;
+constexpr std::uint64_t kOption = CueWrightShortcut::kOption;
 constexpr std::uint64_t kCapsLock = 0x10000;
 constexpr std::uint64_t kNumericPad = 0x200000;
 constexpr std::uint64_t kFunction = 0x800000;
@@ -33,13 +34,15 @@ TEST_F(KeyCaptureTest, KeyCases) {
     CueWrightShortcut stored;
     const char* shown;
   } cases[] = {
-      {35, kShift | kCommand, {35, 0x120000}, "\u21e7\u2318P"},
+      {35, kShift | kCommand, {35, 0x120000}, "Ctrl+Shift+P"},
       {53, kControl, {0, 0}, "\u2014"},                   // Escape clears, whatever is held
       {51, 0, {0, 0}, "\u2014"},                          // Backspace clears
-      {35, kCapsLock | kShift, {35, kShift}, "\u21e7P"},  // Caps Lock never stored
-      {123, kNumericPad | kFunction, {123, 0}, "\u2190"},
+      {35, kCapsLock | kShift, {35, kShift}, "Shift+P"},  // Caps Lock never stored
+      {123, kNumericPad | kFunction, {123, 0}, "Left"},
       {48, 0, {48, 0}, "Tab"},
-      {36, kCommand, {36, kCommand}, "\u2318\u21b5"},
+      {36, kCommand, {36, kCommand}, "Ctrl+Return"},
+      {115, kControl | kOption, {115, kControl | kOption}, "Alt+Super+Home"},
+      {10, kCommand, {10, kCommand}, "Ctrl+<>"},
       {15, 0, {15, 0}, "R"},
   };
   for (const Case& c : cases) {
@@ -57,9 +60,9 @@ TEST_F(KeyCaptureTest, ModifiersAloneOnlyChangeWhatIsShown) {
   capture.begin();
   EXPECT_EQ(capture.text(stored), "Press shortcut\u2026");
   capture.modifiersChanged(kCommand | kShift | kCapsLock);
-  EXPECT_EQ(capture.text(stored), "\u21e7\u2318");
+  EXPECT_EQ(capture.text(stored), "Ctrl+Shift+\u2026");
   capture.modifiersChanged(kControl | kShift);
-  EXPECT_EQ(capture.text(stored), "\u2303\u21e7");
+  EXPECT_EQ(capture.text(stored), "Shift+Super+\u2026");
   capture.modifiersChanged(kCapsLock);
   EXPECT_EQ(capture.text(stored), "Press shortcut\u2026");
   EXPECT_EQ(captures, 0);

@@ -25,6 +25,22 @@ TEST(PanelSliders, FadesAtTheirDefaultsAndEnds) {
   EXPECT_NEAR(bottomFadeStartFor(0.95), 0.1, 1e-12);
 }
 
+// The ends must be the range's ends exactly: 1.05 - 0.1 would store 0.9500000000000001 and
+// read back as "-0%".
+TEST(PanelSliders, ScriptFadeEndsAreExactAndNeverReadMinusZero) {
+  EXPECT_EQ(bottomFadeStartFor(0.1), 0.95);
+  EXPECT_EQ(bottomFadeStartFor(0.95), 0.1);
+  EXPECT_EQ(scriptFadeSlider(0.95), 0.1);
+  EXPECT_EQ(scriptFadeSlider(0.1), 0.95);
+  struct Case {
+    double bottomFadeStart;
+    const char* text;
+  } cases[] = {{0.95, "0%"}, {0.9500000000000001, "0%"}, {0.1, "100%"}, {0.09999999999999998, "100%"},
+               {0.4, "65%"}, {1.2, "0%"}, {std::nan(""), "100%"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(formatValue("%.0f%%", scriptFadeShown(scriptFadeSlider(c.bottomFadeStart))), c.text) << c.bottomFadeStart;
+}
+
 TEST(PanelSliders, WidthAndHeightEnds) {
   struct Case {
     double screenWidth, housing, slider, width;

@@ -55,6 +55,17 @@ TEST(MidiPill, Looks) {
       {false, 5, {"Note 5", true, "Click to change the MIDI note. Right-click to clear.", true, false}},
   };
   for (const Case& c : cases) EXPECT_EQ(midiPillLook(c.learning, c.note), c.look) << c.learning << " " << c.note;
+  // No MIDI input: never "Press pedal", a set note stays and can be cleared.
+  const char* none = "No MIDI input is available: the MIDI sequencer (ALSA) does not answer.";
+  const std::string noneClear = std::string(none) + " Right-click to clear.";
+  const Case offline[] = {
+      {true, -1, {"No MIDI input", false, none, false, false}},
+      {false, -1, {"No MIDI input", false, none, false, false}},
+      {true, 7, {"Note 7", true, noneClear, true, false}},
+      {false, 0, {"Note 0", true, noneClear, true, false}},
+  };
+  for (const Case& c : offline)
+    EXPECT_EQ(midiPillLook(c.learning, c.note, false), c.look) << c.learning << " " << c.note;
 }
 
 struct MidiRig : ModelRig {

@@ -54,6 +54,7 @@
 #include "platform/ui/QtMainQueue.h"
 #include "tests/fakes/FakeClipboard.h"
 #include "tests/fakes/FakeFontLookup.h"
+#include "tests/fakes/FakeMidiSource.h"
 #include "tests/fakes/FakeScreenProvider.h"
 #include "tests/fakes/FakeWorkspace.h"
 #include "tests/fakes/HeldValue.h"
@@ -250,6 +251,22 @@ bool settings(const QString& folder, const QString& name, const std::function<vo
   setUp(rig, view);
   rig.settle();
   // Each layout pass posts the next one up the tree: let rows added late settle.
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  return save(view, folder, name);
+}
+
+// The Shortcuts tab where no MIDI system answers (no sequencer): the pills say so.
+bool shortcutsWithoutMidi(const QString& folder, const QString& name) {
+  test::SettingsRig rig;
+  auto probe = std::make_shared<test::FakeMidiSource::Probe>();
+  probe->clientStatus = -2;  // as ALSA answers without /dev/snd/seq
+  rig.midiManager = MIDIManager::create(rig.main, std::make_unique<test::FakeMidiSource>(probe));
+  rig.model->setMidiBinding(CueAction::record, 64);
+  ContentView view(rig.services());
+  view.resize(800, 560);
+  view.show();
+  view.navButton(NavItem::shortcuts).click();
+  rig.settle();
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
   return save(view, folder, name);
 }
@@ -591,6 +608,7 @@ int main(int argc, char** argv) {
   ok &= settings(folder, "settings_panel_eyeline_smallest", [](test::SettingsRig& rig, ContentView&) {
     rig.model->setEyelineEnabled(true);
   }, {800, 540});
+  ok &= shortcutsWithoutMidi(folder, "settings_shortcuts_no_midi");
   ok &= rowKit(folder, "settings_row_kit");
   ok &= settings(folder, "settings_remote", [](test::SettingsRig&, ContentView& v) { v.navButton(NavItem::remote).click(); });
   ok &= remote(folder, "remote_tab_stopped", "stopped");

@@ -131,6 +131,9 @@ TEST(KeyPressFilter, TranslatesKeysAndModifiers) {
       {Qt::Key_Right, Qt::NoModifier, 124, 0},
       {Qt::Key_Escape, Qt::NoModifier, 53, 0},
       {Qt::Key_F12, Qt::NoModifier, 111, 0},
+      {Qt::Key_Home, Qt::NoModifier, 115, 0},
+      {Qt::Key_PageDown, Qt::ControlModifier, 121, kCommand},
+      {Qt::Key_F13, Qt::NoModifier, 105, 0},
       {Qt::Key_A, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier, 0,
        kShift | kControl | kOption | kCommand},
   };
@@ -146,7 +149,8 @@ TEST(KeyPressFilter, TranslatesKeysAndModifiers) {
 TEST(KeyPressFilter, KeysOutsideTheTablePassWithoutAnOffer) {
   Scene s;
   s.take = true;
-  for (Qt::Key key : {Qt::Key_Home, Qt::Key_PageDown, Qt::Key_F13, Qt::Key_Shift, Qt::Key_Eacute}) {
+  // F21 and above have no macOS key code; Print and Scroll Lock no key there at all.
+  for (Qt::Key key : {Qt::Key_Print, Qt::Key_ScrollLock, Qt::Key_F21, Qt::Key_Shift, Qt::Key_Eacute}) {
     s.click(key);
   }
   EXPECT_TRUE(s.offers.empty());

@@ -23,6 +23,10 @@ void toggleRecordingPanelExpanded(RecordingModel& recording) {
   recording.setIsExpanded(true);
 }
 
+void openFullPreview(RecordingModel& recording) {
+  if (!recording.isFullPreviewShowing()()) recording.setIsFullPreviewShowing(true);
+}
+
 void toggleEyeline(TeleprompterModel& teleprompter) { teleprompter.setEyelineEnabled(!teleprompter.eyelineEnabled()()); }
 
 void toggleVirtualCamera(RecordingModel& recording) {

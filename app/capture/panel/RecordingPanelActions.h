@@ -3,6 +3,7 @@
 // enhancement settings.
 //
 //   toggleRecordingPanelExpanded(recording);   // closes the full preview first
+//   openFullPreview(recording);                // from the eyeline picture
 //   auto pending = performRecordButtonAction(recording, center, mainQueue);
 //   resetEnhancements(enhancement);            // neutral values, preset none, enhancement off
 //
@@ -27,6 +28,10 @@ inline constexpr double kRecordingTabDelaySeconds = 0.15;
 // preview closes (its setter lets the session stop when idle), then the panel expands.
 // Showing the section: collapses, unless a recording runs.
 void toggleRecordingPanelExpanded(RecordingModel& recording);
+// A double-click on the eyeline picture: the full-size preview opens (the recording panel
+// shrinks to its toolbar). The eyeline's camera session is already running, and the preview
+// keeps it running until it closes, even when the eyeline goes off meanwhile.
+void openFullPreview(RecordingModel& recording);
 // Inverts the eyeline through its setter, which stores it and sets the top fade.
 void toggleEyeline(TeleprompterModel& teleprompter);
 // Inverts the virtual camera through its setter, which updates the session.

@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "app/capture/panel/RecordingPanelActions.h"
 #include "app/capture/qt/RecordingModelFrameSource.h"
 #include "app/model/TeleprompterModel.h"
 #include "app/panels/NotchShape.h"
@@ -22,6 +23,8 @@ NotchPanelController::NotchPanelController(const PanelServices& services, std::u
       panel_(std::move(panel)) {
   view_ = new NotchTeleprompterView({model_, frames_.get(), services.clock, mainQueue_, services.fonts},
                                     NotchShape{kNotchTopCornerRadius, kNotchBottomCornerRadius});
+  RecordingModel* recording = &services.recordingModel;
+  view_->setOnEyelineDoubleClick([recording] { openFullPreview(*recording); });
   configurePanel();
   subscribe();
   observeScreenChanges();

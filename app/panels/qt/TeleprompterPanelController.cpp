@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "app/capture/panel/RecordingPanelActions.h"
 #include "app/capture/qt/RecordingModelFrameSource.h"
 #include "app/model/TeleprompterModel.h"
 #include "app/panels/FlaredPanelShape.h"
@@ -25,6 +26,8 @@ TeleprompterPanelController::TeleprompterPanelController(const PanelServices& se
       frames_(std::make_unique<RecordingModelFrameSource>(services.recordingModel)),
       panel_(std::move(panel)) {
   view_ = new TeleprompterPanelView({model_, frames_.get(), services.clock, mainQueue_, services.fonts});
+  RecordingModel* recording = &services.recordingModel;
+  view_->setOnEyelineDoubleClick([recording] { openFullPreview(*recording); });
   configurePanel();
   observeModel();
   observeScreenChanges();

@@ -14,6 +14,7 @@
 #include "app/settings/qt/SettingsTabStack.h"
 #include "app/settings/qt/SymbolView.h"
 #include "app/settings/qt/TabHeader.h"
+#include "app/widgets/qt/WheelOnlyWithFocus.h"
 #include "platform/ui/PanelWindow.h"
 
 namespace cw {
@@ -73,6 +74,7 @@ PanelTab::PanelTab(TeleprompterModel& model, RecordingModel& recordingModel, QWi
   displayLayout->addWidget(plainLabel("Display", settingsFont(13), SettingsColor::primaryText));
   display_ = new QComboBox;
   display_->setMaximumWidth(kPickerMaxWidth);
+  wheelOnlyWithFocus(*display_);
   QObject::connect(display_, &QComboBox::activated, this, [this](int index) {
     if (index >= 0 && static_cast<std::size_t>(index) < displayIDs_.size()) model_.setSelectedDisplayID(displayIDs_[index]);
   });

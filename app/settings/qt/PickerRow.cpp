@@ -6,6 +6,7 @@
 
 #include "app/settings/qt/LabelDescription.h"
 #include "app/settings/qt/SettingsStyle.h"
+#include "app/widgets/qt/WheelOnlyWithFocus.h"
 
 namespace cw {
 
@@ -21,6 +22,7 @@ PickerRow::PickerRow(const QString& title, const std::optional<QString>& descrip
   line->addStretch(1);
   picker_ = new QComboBox(this);
   picker_->setMaximumWidth(kPickerMaxWidth);
+  wheelOnlyWithFocus(*picker_);
   for (const PickerItem& item : items_) picker_->addItem(item.label);
   line->addWidget(picker_);
   layout->addLayout(line);

@@ -20,20 +20,23 @@ SetMidiPill::SetMidiPill(std::string slotID, CueAction action, TeleprompterModel
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   QObject::connect(this, &QAbstractButton::clicked, this,
                    [this] { toggleMidiLearning(midi_, slotID_, model_, action_); });
-  refresh(isLearning(midi_, slotID_), model_.midiBinding(action_)());
+  refresh(isLearning(midi_, slotID_), model_.midiBinding(action_)(), midi_.hasInput());
   // Delivered before they are stored: use the values given.
   midi_.activeLearningSlot.changes().sink([this](const std::optional<std::string>& slot) {
-    refresh(slot && *slot == slotID_, note_);
+    refresh(slot && *slot == slotID_, note_, hasInput_);
   }).store(tokens_);
-  model_.midiBinding(action_).changes().sink([this](const std::int64_t& note) { refresh(learning_, note); }).store(tokens_);
+  model_.midiBinding(action_).changes().sink([this](const std::int64_t& note) { refresh(learning_, note, hasInput_); }).store(tokens_);
+  // A sequencer that fails (or comes back) changes what the pill can do.
+  midi_.hasInput.changes().sink([this](const bool& on) { refresh(learning_, note_, on); }).store(tokens_);
 }
 
 SetMidiPill::~SetMidiPill() { tokens_.clear(); }
 
-void SetMidiPill::refresh(bool learning, std::int64_t note) {
+void SetMidiPill::refresh(bool learning, std::int64_t note, bool hasInput) {
   learning_ = learning;
   note_ = note;
-  look_ = midiPillLook(learning, note);
+  hasInput_ = hasInput;
+  look_ = midiPillLook(learning, note, hasInput);
   setText(QString::fromStdString(look_.text));
   setToolTip(QString::fromStdString(look_.tooltip));
   updateGeometry();
@@ -68,10 +71,10 @@ void SetMidiPill::paintEvent(QPaintEvent*) {
   const QColor secondary = settingsColor(SettingsColor::secondaryText, *this);
   const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   const double radius = capsule.height() / 2;
-  p.setPen(QPen(learning_ ? withOpacity(orange, 0.55) : withOpacity(secondary, 0.28), 1));
-  p.setBrush(learning_ ? withOpacity(orange, 0.18) : withOpacity(secondary, 0.14));
+  p.setPen(QPen(look_.learning ? withOpacity(orange, 0.55) : withOpacity(secondary, 0.28), 1));
+  p.setBrush(look_.learning ? withOpacity(orange, 0.18) : withOpacity(secondary, 0.14));
   p.drawRoundedRect(capsule, radius, radius);
-  const QColor ink = learning_ ? orange : withOpacity(settingsColor(SettingsColor::primaryText, *this), 0.85);
+  const QColor ink = look_.learning ? orange : withOpacity(settingsColor(SettingsColor::primaryText, *this), 0.85);
   QRectF inner = QRectF(rect()).adjusted(10, 5, -10, -5);
   if (look_.showsKeySymbol) {
     const double side = kPillPoints * kSymbolBoxPerPoint;

@@ -1,5 +1,6 @@
 // SetMidiPill: a row's MIDI note as a capsule button: "Note 5" or "Set MIDI" with a piano
-// key, "Press pedal" in orange while it learns. A click starts or cancels learning on the
+// key, "Press pedal" in orange while it learns, "No MIDI input" when no MIDI system answers
+// (then a click does nothing). A click starts or cancels learning on the
 // MIDI manager; a right click offers "Clear MIDI" while a note is set. The learned note goes
 // into the model by action, so learning may outlive the pill.
 //
@@ -34,7 +35,7 @@ class SetMidiPill final : public QAbstractButton {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  void refresh(bool learning, std::int64_t note);
+  void refresh(bool learning, std::int64_t note, bool hasInput);
 
   std::string slotID_;
   CueAction action_;
@@ -42,6 +43,7 @@ class SetMidiPill final : public QAbstractButton {
   MIDIManager& midi_;
   bool learning_ = false;
   std::int64_t note_ = -1;
+  bool hasInput_ = false;
   MidiPillLook look_;
   CancellableBag tokens_;
 };

@@ -6,6 +6,7 @@
 
 #include "app/settings/qt/LabelDescription.h"
 #include "app/settings/qt/SettingsStyle.h"
+#include "app/widgets/qt/WheelOnlyWithFocus.h"
 
 namespace cw {
 namespace {
@@ -40,6 +41,7 @@ SliderRowBase::SliderRowBase(const QString& title, const std::optional<QString>&
   slider_ = new QSlider(Qt::Horizontal, this);
   slider_->setRange(0, scale_.steps());
   slider_->setFixedHeight(kMiniSliderHeight);
+  wheelOnlyWithFocus(*slider_);
   layout->addWidget(slider_);
 
   display(binding_.get());
@@ -48,6 +50,8 @@ SliderRowBase::SliderRowBase(const QString& title, const std::optional<QString>&
     // The model may have corrected the value; show what it holds.
     display(binding_.get());
   });
+  // While the handle is held it stays under the pointer; dropped, it goes where the model put the value.
+  QObject::connect(slider_, &QSlider::sliderReleased, this, [this] { display(binding_.get()); });
   changes_ = binding_.watch([this](const double& v) { display(v); });
 }
 

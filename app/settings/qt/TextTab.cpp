@@ -14,6 +14,7 @@
 #include "app/settings/qt/SettingsStyle.h"
 #include "app/settings/qt/SettingsTabStack.h"
 #include "app/settings/qt/TabHeader.h"
+#include "app/widgets/qt/WheelOnlyWithFocus.h"
 #include "platform/ui/ResolvedFont.h"
 
 namespace cw {
@@ -84,6 +85,7 @@ TeleprompterFontPickerRow::TeleprompterFontPickerRow(TeleprompterModel& model, F
   layout->addStretch(1);
   menu_ = new QComboBox(this);
   menu_->setMaximumWidth(kFontMenuMaxWidth);
+  wheelOnlyWithFocus(*menu_);
   // One width, without measuring every font name each time the list changes.
   menu_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   menu_->setMinimumContentsLength(kFontMenuMinimumCharacters);

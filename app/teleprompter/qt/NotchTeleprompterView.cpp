@@ -1,5 +1,6 @@
 #include "app/teleprompter/qt/NotchTeleprompterView.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -153,6 +154,21 @@ void NotchTeleprompterView::paintContent(QPainter& painter, MonoTime t) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.strokePath(outline, edge);
   painter.restore();
+}
+
+void NotchTeleprompterView::mouseDoubleClickEvent(QMouseEvent* event) {
+  const TeleprompterLayers layers = teleprompterLayers(LayerInputs::of(model_), {double(width()), double(height())});
+  const QPointF at = event->position();
+  // The status bar is drawn over the picture's bottom: a double-click there is the bar's.
+  const QRectF strip = statusBar_->stripRect();
+  const double coveredFrom = strip.isEmpty() ? height() : strip.top();
+  if (event->button() == Qt::LeftButton && onEyelineDoubleClick_ &&
+      isOnEyelinePicture(layers, {at.x(), at.y()}, coveredFrom)) {
+    event->accept();
+    onEyelineDoubleClick_();
+    return;
+  }
+  QWidget::mouseDoubleClickEvent(event);
 }
 
 }  // namespace cw

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -53,6 +54,8 @@ class NotchTeleprompterView : public QWidget {
   [[nodiscard]] NotchRows rows() const;
 
   void sync();
+  // Run by a double-click on the eyeline picture (while it shows): the full-size preview.
+  void setOnEyelineDoubleClick(std::function<void()> handler) { onEyelineDoubleClick_ = std::move(handler); }
   void paintContent(QPainter& painter, MonoTime t);
 
  protected:
@@ -60,6 +63,7 @@ class NotchTeleprompterView : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   void layoutText(double areaWidth);
@@ -77,6 +81,7 @@ class NotchTeleprompterView : public QWidget {
   RedrawSchedule countdownSchedule_;
   std::unique_ptr<PanelStatusBar> statusBar_;
   CoalescedSync sync_;
+  std::function<void()> onEyelineDoubleClick_;
   CancellableBag tokens_;
 };
 

@@ -1,6 +1,7 @@
 #include "app/teleprompter/qt/TeleprompterPanelView.h"
 
 #include <QPaintEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "app/model/TeleprompterModel.h"
@@ -116,6 +117,21 @@ void TeleprompterPanelView::paintContent(QPainter& painter, MonoTime t, const QR
   }
   // The scroll frames leave the strip out of their region.
   if (strip.intersects(QRectF(dirty))) statusBar_->paint(painter);
+}
+
+void TeleprompterPanelView::mouseDoubleClickEvent(QMouseEvent* event) {
+  const TeleprompterLayers layers = teleprompterLayers(LayerInputs::of(model_), {double(width()), double(height())});
+  const QPointF at = event->position();
+  // The status bar is drawn over the picture's bottom: a double-click there is the bar's.
+  const QRectF strip = statusBar_->stripRect();
+  const double coveredFrom = strip.isEmpty() ? height() : strip.top();
+  if (event->button() == Qt::LeftButton && onEyelineDoubleClick_ &&
+      isOnEyelinePicture(layers, {at.x(), at.y()}, coveredFrom)) {
+    event->accept();
+    onEyelineDoubleClick_();
+    return;
+  }
+  QWidget::mouseDoubleClickEvent(event);
 }
 
 }  // namespace cw

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -61,6 +62,8 @@ class TeleprompterPanelView : public QWidget {
 
   // Reads the model now instead of one turn later (what every model change schedules).
   void sync();
+  // Run by a double-click on the eyeline picture (while it shows): the full-size preview.
+  void setOnEyelineDoubleClick(std::function<void()> handler) { onEyelineDoubleClick_ = std::move(handler); }
   // The view's own layers at t (without the status bar's child controls), within `dirty`.
   void paintContent(QPainter& painter, MonoTime t, const QRect& dirty);
 
@@ -69,6 +72,7 @@ class TeleprompterPanelView : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   void layoutText();
@@ -87,6 +91,7 @@ class TeleprompterPanelView : public QWidget {
   RedrawSchedule scrollSchedule_;
   std::unique_ptr<PanelStatusBar> statusBar_;
   CoalescedSync sync_;
+  std::function<void()> onEyelineDoubleClick_;
   CancellableBag tokens_;
 };
 

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <QWindow>
+
 #include <cmath>
 #include <limits>
 
 #include "app/panels/qt/OutlinedPanelContent.h"
+#include "app/panels/qt/PanelResizeHandle.h"
+#include "app/teleprompter/qt/PanelStatusBar.h"
 #include "app/teleprompter/qt/TeleprompterPanelView.h"
 #include "tests/panels/qt/detail/PanelRig.h"
 
@@ -99,6 +104,34 @@ TEST_F(TeleprompterPanelControllerTest, TheBorderIsRenewedWhenTheOpacityChanges)
   EXPECT_EQ(c.rgb() & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_NEAR(c.alphaF(), 0.1, 1.0 / 255);
   EXPECT_EQ(controller->content().borderPath().boundingRect(), QRectF(0, 0, 500, 92));
+}
+
+// Each resize corner answers across its handle's 44 points: on the masked window's body, and
+// not under the control-panels button.
+TEST_F(TeleprompterPanelControllerTest, EachResizeCornerAnswersAcrossItsWholeHandle) {
+  make();
+  rig.setPanelSize(500, 150);  // 500 x 122
+  controller->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel()));
+  const QRegion mask = panel().mask();
+  QWindow* window = panel().windowHandle();
+  for (PanelResizeCorner corner : {PanelResizeCorner::bottomLeft, PanelResizeCorner::bottomRight}) {
+    PanelResizeHandle& handle = controller->view().statusBar().handle(corner);
+    const QRect area(handle.mapTo(&panel(), QPoint(0, 0)), handle.size());
+    ASSERT_EQ(area.width(), 44);
+    // Across the width at mid-height, and along the top edge.
+    for (int y : {area.center().y(), area.top() + 2}) {
+      for (int x = area.left() + 1; x < area.right(); x += 3) {
+        const QPoint at(x, y);
+        EXPECT_TRUE(mask.contains(at)) << x << "," << y << " lies outside the window's shape";
+        const double before = rig.model->notchPanelWidth()();
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        EXPECT_TRUE(handle.isDragging()) << static_cast<int>(corner) << " at " << x << "," << y;
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        EXPECT_EQ(rig.model->notchPanelWidth()(), before);
+      }
+    }
+  }
 }
 
 TEST_F(TeleprompterPanelControllerTest, HostsTheTeleprompterViewUnderItsBorder) {

@@ -92,5 +92,21 @@ TEST(PanelTabView, TheCameraWarningOnlyWhileTheEyelineIsOnAndAccessDenied) {
   EXPECT_FALSE(tab.rows().cameraDenied);
 }
 
+TEST(PanelTabView, ScriptFadeAtItsEndsStoresTheEndsAndReadsWholePercents) {
+  SettingsRig rig;
+  PanelTab tab(*rig.model, *rig.recordingModel);
+  CompactSliderRow& fade = tab.slider("Script Fade");
+  fade.slider().setValue(fade.slider().minimum());
+  EXPECT_EQ(rig.model->bottomFadeStart()(), 0.95);
+  EXPECT_EQ(fade.valueText(), "0%");
+  fade.slider().setValue(fade.slider().maximum());
+  EXPECT_EQ(rig.model->bottomFadeStart()(), 0.1);
+  EXPECT_EQ(fade.valueText(), "100%");
+  rig.model->setBottomFadeStart(0.9500000000000001);  // as older builds stored it
+  EXPECT_EQ(fade.valueText(), "0%");
+  EXPECT_EQ(fade.slider().value(), fade.slider().minimum());
+}
+
+
 }  // namespace
 }  // namespace cw::test

@@ -4,6 +4,11 @@
 #include <QApplication>
 #include <QColor>
 #include <QLayout>
+#include <QLineEdit>
+#include <QStyle>
+#include <QTest>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <clocale>
 #include <string>
 
@@ -17,6 +22,7 @@
 #include "app/settings/qt/ToggleRow.h"
 #include "tests/fakes/HeldValue.h"
 #include "tests/ui/detail/OffscreenApp.h"
+#include "tests/ui/detail/WheelEvents.h"
 
 namespace cw::test {
 namespace {
@@ -52,6 +58,40 @@ TEST(SliderRow, ShowsTheTransformedValueAndWritesExactEnds) {
   held.setFromOutside(0.25);
   EXPECT_EQ(row.valueText(), "25%");
   EXPECT_EQ(row.slider().value(), row.slider().maximum() / 4);
+}
+
+// The model may correct a value (a clamp): the handle dropped beyond it must go where the
+// value is, not stay where the pointer let go.
+TEST(SliderRow, AHandleDroppedWhereTheModelCorrectsTheValueGoesToTheValueHeld) {
+  qtApp();
+  HeldValue<double> held(0.2);
+  Binding<double> capped{[&] { return held.value; },
+                         [&](double v) {
+                           ++held.writes;
+                           held.value = std::min(v, 0.5);
+                           held.changed.send(held.value);
+                         },
+                         [&](Sink<double> sink) { return held.changed.publisher().sink(std::move(sink)); }};
+  SliderRow row("Capped", std::nullopt, std::move(capped), 0, 1, "%.2f");
+  row.resize(300, row.sizeHint().height());
+  row.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+  QSlider& slider = row.slider();
+  const int handle = slider.style()->pixelMetric(QStyle::PM_SliderLength, nullptr, &slider);
+  auto xOf = [&](int position) {
+    return QStyle::sliderPositionFromValue(slider.minimum(), slider.maximum(), position, slider.width() - handle) +
+           handle / 2;
+  };
+  const int y = slider.height() / 2;
+  auto at = [&](int x) { return slider.mapTo(&row, QPoint(x, y)); };
+  QTest::mousePress(row.windowHandle(), Qt::LeftButton, {}, at(xOf(slider.value())));
+  ASSERT_TRUE(slider.isSliderDown()) << "pressed on the handle";
+  QTest::mouseMove(row.windowHandle(), at(xOf(slider.maximum() * 9 / 10)));
+  QTest::mouseRelease(row.windowHandle(), Qt::LeftButton, {}, at(xOf(slider.maximum() * 9 / 10)));
+  EXPECT_FALSE(slider.isSliderDown());
+  EXPECT_EQ(held.value, 0.5);
+  EXPECT_EQ(row.valueText(), "0.50");
+  EXPECT_EQ(slider.value(), slider.maximum() / 2) << "the handle shows the value held";
 }
 
 TEST(SliderRow, TheValueTextTable) {
@@ -131,6 +171,32 @@ TEST(ToggleRow, ASymbolComesFirstAndTheSwitchFollowsTheBinding) {
   held.setFromOutside(false);
   EXPECT_FALSE(plain.toggle().isChecked());
   EXPECT_EQ(held.writes, 1) << "a change from outside writes nothing back";
+}
+
+// The Microphone, Camera, Quality and Frame Rate menus are picker rows in scrolling tabs: the
+// wheel over one without the focus leaves it (the page's scrolling is checked on a real X
+// server, SettingsWheelX11, since only the platform's own wheel events travel up to the page).
+TEST(PickerRow, TheWheelChangesTheMenuOnlyOnceItHasTheFocus) {
+  qtApp();
+  HeldValue<std::string> held("a");
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  auto* row = new PickerRow("Microphone", std::nullopt, held.binding(), {{"Alpha", "a"}, {"Beta", "b"}});
+  auto* other = new QLineEdit;
+  column->addWidget(row);
+  column->addWidget(other);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  other->setFocus(Qt::OtherFocusReason);
+  ASSERT_FALSE(row->picker().hasFocus());
+  wheelOver(row->picker(), -1);
+  EXPECT_EQ(held.value, "a");
+  EXPECT_EQ(held.writes, 0);
+
+  row->picker().setFocus(Qt::TabFocusReason);
+  wheelOver(row->picker(), -1);
+  EXPECT_EQ(held.value, "b");
 }
 
 TEST(PickerRow, SelectsByTagAndShowsOutsideChanges) {

@@ -55,7 +55,7 @@ TEST(ShortcutsTabX11, DISABLED_ARealShiftCtrlPIsStoredInThePreferencesFile) {
   ASSERT_TRUE(spinUntil([&] { return rig.model->shortcutPlayPause()() == CueWrightShortcut{35, 0x120000}; }))
       << "stored " << rig.model->shortcutPlayPause()().keyCode << " " << rig.model->shortcutPlayPause()().modifiers;
   EXPECT_FALSE(isCapturingShortcut);
-  EXPECT_EQ(field.text(), QString::fromUtf8("⇧⌘P"));
+  EXPECT_EQ(field.text(), "Ctrl+Shift+P");
   EXPECT_EQ(performed, 0) << "the capture performed nothing";
 
   ASSERT_TRUE(rig.prefs->flush());

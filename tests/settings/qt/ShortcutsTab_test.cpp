@@ -11,7 +11,9 @@
 #include <QTest>
 
 #include "app/control/ShortcutCapture.h"
+#include "platform/media/MidiPacketList.h"
 #include "platform/ui/KeyPressFilter.h"
+#include "tests/fakes/FakeMidiSource.h"
 #include "tests/fakes/qt/SettingsRig.h"
 #include "tests/fakes/qt/ShellRig.h"
 #include "tests/ui/detail/QtTestSupport.h"
@@ -82,7 +84,7 @@ TEST(KeyCaptureField, ShiftCtrlPIsStoredInTheMacForm) {
   EXPECT_EQ(f.text(), QString::fromUtf8("Press shortcut…"));
   s.press(Qt::Key_Shift, Qt::ShiftModifier, kScanShiftL);
   s.press(Qt::Key_Control, Qt::ShiftModifier | Qt::ControlModifier, 37 + 8);
-  EXPECT_EQ(f.text(), QString::fromUtf8("⇧⌘"));
+  EXPECT_EQ(f.text(), QString::fromUtf8("Ctrl+Shift+…"));
   s.press(Qt::Key_P, Qt::ShiftModifier | Qt::ControlModifier, kScanP);
   EXPECT_EQ(s.stored(CueAction::playPause), (CueWrightShortcut{35, 0x120000}));
   EXPECT_EQ(s.rig.prefs->integerValue("cw.shortcut.playPause"), std::optional<std::int64_t>(35));
@@ -90,7 +92,7 @@ TEST(KeyCaptureField, ShiftCtrlPIsStoredInTheMacForm) {
   EXPECT_FALSE(f.isRecording());
   EXPECT_FALSE(isCapturingShortcut);
   EXPECT_FALSE(f.hasFocus());
-  EXPECT_EQ(f.text(), QString::fromUtf8("⇧⌘P"));
+  EXPECT_EQ(f.text(), "Ctrl+Shift+P");
   EXPECT_TRUE(s.performed.empty());
 }
 
@@ -105,10 +107,20 @@ TEST(KeyCaptureField, KeyCases) {
       {Qt::Key_Escape, Qt::ControlModifier, kScanEscape, {0, 0}, "—"},
       {Qt::Key_Backspace, Qt::NoModifier, kScanBackspace, {0, 0}, "—"},
       {Qt::Key_Tab, Qt::NoModifier, kScanTab, {48, 0}, "Tab"},
-      {Qt::Key_Return, Qt::ShiftModifier, kScanReturn, {36, 0x20000}, "⇧↵"},
+      {Qt::Key_Return, Qt::ShiftModifier, kScanReturn, {36, 0x20000}, "Shift+Return"},
       // The keypad bit is never stored.
-      {Qt::Key_P, Qt::KeypadModifier | Qt::AltModifier, kScanP, {35, 0x80000}, "⌥P"},
+      {Qt::Key_P, Qt::KeypadModifier | Qt::AltModifier, kScanP, {35, 0x80000}, "Alt+P"},
       {Qt::Key_R, Qt::NoModifier, kScanR, {15, 0}, "R"},
+      // The navigation block, F13 and above, and the ISO key beside Left Shift (X11 keycode =
+      // evdev + 8; the ISO key reports the layout's "<").
+      {Qt::Key_Home, Qt::NoModifier, 102 + 8, {115, 0}, "Home"},
+      {Qt::Key_End, Qt::NoModifier, 107 + 8, {119, 0}, "End"},
+      {Qt::Key_PageUp, Qt::NoModifier, 104 + 8, {116, 0}, "Page Up"},
+      {Qt::Key_PageDown, Qt::ShiftModifier, 109 + 8, {121, 0x20000}, "Shift+Page Down"},
+      {Qt::Key_Insert, Qt::NoModifier, 110 + 8, {114, 0}, "Insert"},
+      {Qt::Key_F13, Qt::ControlModifier, 183 + 8, {105, 0x100000}, "Ctrl+F13"},
+      {Qt::Key_F20, Qt::MetaModifier, 190 + 8, {90, 0x40000}, "Super+F20"},
+      {Qt::Key_Less, Qt::NoModifier, 86 + 8, {10, 0}, "<>"},
   };
   for (const Case& c : cases) {
     CaptureScene s;
@@ -134,7 +146,7 @@ TEST(KeyCaptureField, AKeyOutsideTheTableKeepsCapturing) {
 TEST(KeyCaptureField, AnotherActionsCombinationIsStoredNotPerformed) {
   CaptureScene s;
   s.startCapture(CueAction::loadSlot1);
-  // ⇧⌘R is the record shortcut.
+  // Ctrl+Shift+R is the record shortcut.
   s.press(Qt::Key_R, Qt::ShiftModifier | Qt::ControlModifier, kScanR);
   EXPECT_EQ(s.stored(CueAction::loadSlot1), (CueWrightShortcut{15, 0x120000}));
   EXPECT_EQ(s.stored(CueAction::record), (CueWrightShortcut{15, 0x120000})) << "duplicates are allowed";
@@ -231,7 +243,59 @@ TEST(ShortcutsTabView, RowsPillsAndReset) {
   rig.model->setMidiBinding(CueAction::forward, 3);
   tab.resetButton().click();
   EXPECT_EQ(tab.row(CueAction::forward).pill()->text(), "Set MIDI");
-  EXPECT_EQ(tab.row(CueAction::record).field().text(), QString::fromUtf8("⇧⌘R"));
+  EXPECT_EQ(tab.row(CueAction::record).field().text(), "Ctrl+Shift+R");
+}
+
+// With no MIDI system (no sequencer) a pill that learned would wait for ever: it says there is
+// no MIDI input, never learns, and follows the input coming back.
+TEST(ShortcutsTabView, WithoutMidiInputThePillsSaySoAndNeverWaitForAPedal) {
+  SettingsRig rig;
+  auto probe = std::make_shared<FakeMidiSource::Probe>();
+  probe->clientStatus = -2;  // as ALSA answers without /dev/snd/seq
+  std::shared_ptr<MIDIManager> midi = MIDIManager::create(rig.main, std::make_unique<FakeMidiSource>(probe));
+  Subject<Unit> hidden;
+  rig.model->setMidiBinding(CueAction::restart, 5);
+  ShortcutsTab tab(*rig.model, *midi, hidden.publisher());
+  tab.resize(600, 500);
+  tab.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+  SetMidiPill& play = *tab.row(CueAction::playPause).pill();
+  EXPECT_EQ(play.text(), "No MIDI input");
+  EXPECT_EQ(play.toolTip(), "No MIDI input is available: the MIDI sequencer (ALSA) does not answer.");
+  QTest::mouseClick(&play, Qt::LeftButton);
+  rig.settle();
+  EXPECT_EQ(play.text(), "No MIDI input") << "never \"Press pedal\"";
+  EXPECT_FALSE(midi->activeLearningSlot().has_value());
+  SetMidiPill& restart = *tab.row(CueAction::restart).pill();
+  EXPECT_EQ(restart.text(), "Note 5") << "a stored note is kept";
+  EXPECT_EQ(restart.contextMenu()->actions().size(), 1) << "and can still be cleared";
+  EXPECT_EQ(rig.model->midiBinding(CueAction::restart)(), 5);
+
+}
+
+TEST(ShortcutsTabView, APillFollowsMidiInputGoingAndComingBack) {
+  SettingsRig rig;
+  auto probe = std::make_shared<FakeMidiSource::Probe>();
+  std::shared_ptr<MIDIManager> midi = MIDIManager::create(rig.main, std::make_unique<FakeMidiSource>(probe));
+  Subject<Unit> hidden;
+  ShortcutsTab tab(*rig.model, *midi, hidden.publisher());
+  SetMidiPill& play = *tab.row(CueAction::playPause).pill();
+  EXPECT_EQ(play.text(), "Set MIDI");
+  play.click();
+  EXPECT_EQ(play.text(), "Press pedal");
+  probe->failReceive(-5);
+  rig.main.runUntilIdle();
+  EXPECT_EQ(play.text(), "No MIDI input") << "while the sequencer is reopened";
+  rig.main.advance(std::chrono::seconds(1));
+  rig.main.runUntilIdle();
+  ASSERT_TRUE(midi->hasInput());
+  EXPECT_EQ(play.text(), "Press pedal") << "the learn still waits, and now a pedal can answer";
+  MidiPacketListBuilder list;
+  list.addPacket(1, {0x20900000u | (9u << 8) | 100u});  // note-on, note 9
+  probe->deliver(list.bytes());
+  rig.main.runUntilIdle();
+  EXPECT_EQ(rig.model->midiBinding(CueAction::playPause)(), 9);
+  EXPECT_EQ(play.text(), "Note 9");
 }
 
 TEST(ShortcutsTabView, ALearnThatOutlivesTheTabLandsInTheModel) {

@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QLabel>
 
+#include "platform/ui/ResolvedFont.h"
 #include "tests/fakes/FakeFontSource.h"
 #include "tests/fakes/qt/SettingsRig.h"
 
@@ -99,6 +100,7 @@ TEST(TextTabView, SizeAndLineSpacingRanges) {
   EXPECT_EQ(spacing.valueText(), "40");
   EXPECT_TRUE(tab.colorRow().supportsOpacity());
 }
+
 
 }  // namespace
 }  // namespace cw::test

@@ -41,7 +41,7 @@ TEST_F(NotchViewTest, RowsHangBelowTheHousing) {
   EXPECT_EQ(view->statusBar().stripRect(), QRectF(0, 114, 600, 36));
   EXPECT_EQ(view->statusBar().handle(PanelResizeCorner::bottomLeft).geometry(), QRect(20, 114, 44, 36));
   EXPECT_EQ(view->statusBar().handle(PanelResizeCorner::bottomRight).geometry(), QRect(536, 114, 44, 36));
-  EXPECT_EQ(view->statusBar().toggleButton().geometry().left(), 36);
+  EXPECT_EQ(view->statusBar().toggleButton().geometry().left(), 64);
   EXPECT_NEAR(view->statusBar().readoutRect().right(), 600 - 36, 0.01);
 }
 

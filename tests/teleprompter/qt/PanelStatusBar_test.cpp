@@ -122,7 +122,7 @@ TEST_F(StatusBarTest, InsetsPlaceTheControlsForEitherView) {
     int left, right, toggle;
     double readoutRight;
   };
-  const Case cases[] = {{kPanelStatusBarInsets, 0, 412, 26, 430}, {kNotchStatusBarInsets, 20, 392, 36, 420}};
+  const Case cases[] = {{kPanelStatusBarInsets, 14, 398, 58, 430}, {kNotchStatusBarInsets, 20, 392, 64, 420}};
   for (const Case& c : cases) {
     make(c.insets);
     EXPECT_EQ(bar->handle(PanelResizeCorner::bottomLeft).x(), c.left);

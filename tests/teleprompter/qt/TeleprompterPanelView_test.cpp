@@ -247,7 +247,7 @@ TEST_F(PanelViewTest, SlotDotsShowEmptyCurrentAndOtherSlots) {
   const double dotsMid = (bar.slotDotRect(0).left() + bar.slotDotRect(4).right()) / 2;
   const double toggleRight = bar.toggleButton().geometry().right() + 1;
   EXPECT_NEAR(dotsMid, (toggleRight + bar.readoutRect().left()) / 2, 0.01);
-  EXPECT_EQ(bar.toggleButton().geometry().left(), 26);
+  EXPECT_EQ(bar.toggleButton().geometry().left(), 58);
   EXPECT_NEAR(bar.readoutRect().right(), 400 - 26, 0.01);
 }
 
@@ -365,9 +365,9 @@ TEST_F(PanelViewTest, TheStatusBarSitsAlongTheBottomWithItsControls) {
   make(400, 200);
   const PanelStatusBar& bar = view->statusBar();
   EXPECT_EQ(bar.stripRect(), QRectF(0, 164, 400, 36));
-  EXPECT_EQ(bar.handle(PanelResizeCorner::bottomLeft).geometry(), QRect(0, 164, 44, 36));
-  EXPECT_EQ(bar.handle(PanelResizeCorner::bottomRight).geometry(), QRect(356, 164, 44, 36));
-  EXPECT_EQ(bar.toggleButton().geometry(), QRect(26, 164 + 8, 24, 24));
+  EXPECT_EQ(bar.handle(PanelResizeCorner::bottomLeft).geometry(), QRect(14, 164, 44, 36));
+  EXPECT_EQ(bar.handle(PanelResizeCorner::bottomRight).geometry(), QRect(342, 164, 44, 36));
+  EXPECT_EQ(bar.toggleButton().geometry(), QRect(58, 164 + 8, 24, 24));
   for (double ratio : kRatios) {
     QImage image = render(ratio);
     // The strip is opaque grey, darker at its top; the 4 points above it show the panel.

@@ -57,6 +57,11 @@ void fillRoundedRect(QPainter& p, const QRectF& r, double radius, const QColor& 
   p.fillPath(path, color);
 }
 
+// The knob reaches past the track area: at the lower end its centre sits on the bottom edge,
+// at the upper end the grown knob stands 6 points above the top. The pointer area covers it.
+constexpr double kKnobReachAbove = kSliderKnobActiveDiameter - kSliderKnobLiftCut;
+constexpr double kKnobReachBelow = kSliderKnobLiftCut;
+
 }  // namespace
 
 CompactSlider::CompactSlider(std::string label, CompactSliderScale scale, std::function<double()> get,
@@ -69,7 +74,7 @@ CompactSlider::CompactSlider(std::string label, CompactSliderScale scale, std::f
       area_(new TrackArea(
           this, [this] { update(); }, [this](double y) { dragTo(y); }, [this] { endDrag(); })) {
   setAttribute(Qt::WA_NoSystemBackground);
-  area_->setGeometry(trackArea().toAlignedRect());
+  placeArea();
 }
 
 bool CompactSlider::isHovering() const { return area_->isHovering(); }
@@ -93,16 +98,24 @@ QRectF CompactSlider::knobRect() const {
   return {area.center().x() - d / 2, bottom - d, d, d};
 }
 
-void CompactSlider::setColumnGeometry(const QRect& rect) {
-  setGeometry(rect);
-  area_->setGeometry(trackArea().toAlignedRect());
+QRectF CompactSlider::pointerArea() const {
+  return trackArea().adjusted(0, -kKnobReachAbove, 0, kKnobReachBelow);
 }
 
-void CompactSlider::resizeEvent(QResizeEvent*) { area_->setGeometry(trackArea().toAlignedRect()); }
+void CompactSlider::placeArea() { area_->setGeometry(pointerArea().toAlignedRect()); }
+
+void CompactSlider::setColumnGeometry(const QRect& rect) {
+  setGeometry(rect);
+  placeArea();
+}
+
+void CompactSlider::resizeEvent(QResizeEvent*) { placeArea(); }
 
 void CompactSlider::dragTo(double y) {
   dragging_ = true;
-  if (auto v = scale_.valueAt(y, trackArea().height()); v && set_) set_(*v);
+  // `y` is measured in the pointer area, which starts above the track area.
+  const double inTrack = y + area_->y() - trackArea().top();
+  if (auto v = scale_.valueAt(inTrack, trackArea().height()); v && set_) set_(*v);
   update();
 }
 

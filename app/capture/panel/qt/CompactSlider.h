@@ -1,9 +1,10 @@
 // CompactSlider: the recording panel's vertical mini-slider: a label, an 80-point track area
 // and the value text, one above the other. The track area draws the track, the fill from the
 // bottom and the knob at the fill's top; the knob grows from 8 to 10 points while the pointer
-// is over the area or drags. The whole track area reacts to the pointer: entering it pushes
-// the pointing-hand cursor (popped on leaving, hiding or going away), and a press or drag in
-// it writes the value at the pointer's height through `set`.
+// is over the area or drags. The whole track area, and the knob where it reaches past it,
+// reacts to the pointer: entering it pushes the pointing-hand cursor (popped on leaving,
+// hiding or going away), and a press or drag in it writes the value at the pointer's height
+// through `set`.
 //
 //   CompactSlider slider("B", {-0.5, 0.5}, [&] { return m.brightness()(); },
 //                        [&](double v) { m.setBrightness(v); }, parent);
@@ -36,8 +37,10 @@ class CompactSlider : public QWidget {
   [[nodiscard]] std::string valueText() const { return scale_.valueText(value()); }
   [[nodiscard]] bool isHovering() const;
   [[nodiscard]] bool isDragging() const { return dragging_; }
-  // The track area in this widget's coordinates, and the widget that takes its pointer events.
+  // The track area in this widget's coordinates, and the widget that takes its pointer events
+  // (over the track area and the knob's reach above and below it: pointerArea).
   [[nodiscard]] QRectF trackArea() const;
+  [[nodiscard]] QRectF pointerArea() const;
   [[nodiscard]] QWidget& trackAreaWidget() const;
 
   // The knob as it is drawn now, in this widget's coordinates.
@@ -49,6 +52,7 @@ class CompactSlider : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void placeArea();
   void dragTo(double y);
   void endDrag();
 

@@ -8,6 +8,7 @@
 
 #include "app/widgets/ViewStyle.h"
 #include "app/widgets/qt/ViewColor.h"
+#include "app/widgets/qt/WheelOnlyWithFocus.h"
 #include "platform/ui/ResolvedFont.h"
 #include "platform/ui/SymbolIcons.h"
 
@@ -52,6 +53,8 @@ PresetPopUp::PresetPopUp(QWidget* parent) : QComboBox(parent) {
     addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
   }
   setFocusPolicy(Qt::NoFocus);
+  // The panel never takes focus, so the wheel never picks a preset (one would overwrite custom values).
+  wheelOnlyWithFocus(*this);
   setFont(systemFontAt(kTextPoints, QFont::Normal));
 }
 

@@ -19,6 +19,7 @@
 #include "platform/ui/PaintedButton.h"
 #include "tests/panels/qt/detail/PanelRig.h"
 #include "tests/ui/detail/QtTestSupport.h"
+#include "tests/ui/detail/WheelEvents.h"
 
 namespace cw::test {
 namespace {
@@ -285,32 +286,65 @@ TEST_F(RecordingPanelViewTest, TheSlidersDragFromTheTopAndShowTheirValue) {
   fit();
   CompactSlider& brightness = slider(0);
   QWidget& area = brightness.trackAreaWidget();
-  ASSERT_EQ(area.height(), 80);
+  ASSERT_EQ(brightness.trackArea().height(), 80);
+  // Heights below the track area's top, in the pointer area's coordinates.
+  const double top = brightness.trackArea().top() - area.y();
   struct Case {
     double y;
     double value;
     const char* text;
   };
   const Case cases[] = {{20, 0.25, "75"}, {-10, 0.5, "100"}, {95, -0.5, "0"}};
-  mouse(area, QEvent::MouseButtonPress, {10, 20}, Qt::LeftButton);
+  mouse(area, QEvent::MouseButtonPress, {10, top + 20}, Qt::LeftButton);
   for (const Case& c : cases) {
-    mouse(area, QEvent::MouseMove, {10, c.y}, Qt::LeftButton);
+    mouse(area, QEvent::MouseMove, {10, top + c.y}, Qt::LeftButton);
     EXPECT_TRUE(brightness.isDragging());
     EXPECT_DOUBLE_EQ(rig.enhancement->brightness()(), c.value) << c.y;
     EXPECT_EQ(brightness.valueText(), c.text) << c.y;
     EXPECT_EQ(CompactSliderScale::knobDiameter(true), brightness.knobRect().width());
   }
-  mouse(area, QEvent::MouseButtonRelease, {10, 95}, Qt::NoButton);
+  mouse(area, QEvent::MouseButtonRelease, {10, top + 95}, Qt::NoButton);
   EXPECT_FALSE(brightness.isDragging());
   EXPECT_EQ(brightness.knobRect().width(), 8);
   EXPECT_EQ(rig.enhancement->preset()(), CameraPreset::custom);
   EXPECT_EQ(rig.prefs->doubleValue(kCamBrightnessKey), -0.5);
 
   // A click without movement sets the value at its height.
-  mouse(area, QEvent::MouseButtonPress, {10, 40}, Qt::LeftButton);
-  mouse(area, QEvent::MouseButtonRelease, {10, 40}, Qt::NoButton);
+  mouse(area, QEvent::MouseButtonPress, {10, top + 40}, Qt::LeftButton);
+  mouse(area, QEvent::MouseButtonRelease, {10, top + 40}, Qt::NoButton);
   EXPECT_DOUBLE_EQ(rig.enhancement->brightness()(), 0);
   EXPECT_EQ(slider(0).valueText(), "50");
+}
+
+// At either end half the knob lies outside the track band; the pointer grabs it there too.
+TEST_F(RecordingPanelViewTest, TheKnobIsGrabbedAtEitherEndWhereItReachesPastTheTrack) {
+  rig.recording->setIsExpanded(true);
+  rig.enhancement->setIsEnabled(true);
+  fit();
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  CompactSlider& brightness = slider(0);
+  const double band = brightness.trackArea().height();
+  struct Case {
+    double start;        // the value the knob stands at
+    double knobOffset;   // from the knob's centre, outside the track band
+    double dragTo;       // points below the track area's top
+    double value;
+  } cases[] = {{-0.5, 3, band / 2, 0}, {0.5, -4, band * 3 / 4, -0.25}};
+  for (const Case& c : cases) {
+    rig.enhancement->setBrightness(c.start);
+    fit();
+    const QPointF knob = brightness.knobRect().center() + QPointF(0, c.knobOffset);
+    ASSERT_FALSE(brightness.trackArea().contains(knob)) << c.start;
+    const QPoint press = brightness.mapTo(view.get(), knob).toPoint();
+    const QPoint drag = brightness.mapTo(view.get(), QPointF(knob.x(), brightness.trackArea().top() + c.dragTo)).toPoint();
+    QTest::mousePress(view->windowHandle(), Qt::LeftButton, {}, press);
+    EXPECT_TRUE(brightness.isDragging()) << c.start;
+    QTest::mouseMove(view->windowHandle(), drag);
+    QTest::mouseRelease(view->windowHandle(), Qt::LeftButton, {}, drag);
+    EXPECT_NEAR(rig.enhancement->brightness()(), c.value, 0.02) << c.start;
+  }
+  QTest::mouseMove(view->windowHandle(), QPoint(1, 1));  // away, so the hover's cursor is popped
 }
 
 TEST_F(RecordingPanelViewTest, AStoredValueBeyondTheRangeFillsTheTrackWithTheKnobAtTheTop) {
@@ -349,8 +383,9 @@ TEST_F(RecordingPanelViewTest, HoveringTheTrackAreaGrowsTheKnobAndPushesTheCurso
   leave(s.trackAreaWidget());
   EXPECT_EQ(s.knobRect().width(), 8);
   EXPECT_EQ(CursorStack::application().depth(), 0u);
-  // The track area is the whole 80-point band, not just the 4-point track.
-  EXPECT_EQ(s.trackAreaWidget().geometry(), QRect(0, 13, s.width(), 80));
+  // The pointer area is the whole 80-point band, not just the 4-point track, and the grown
+  // knob's reach above (6 points) and below (4) it.
+  EXPECT_EQ(s.trackAreaWidget().geometry(), QRect(0, 13 - 6, s.width(), 80 + 10));
 }
 
 TEST_F(RecordingPanelViewTest, TheSwitchPresetMenuAndResetWriteTheModel) {
@@ -375,6 +410,25 @@ TEST_F(RecordingPanelViewTest, TheSwitchPresetMenuAndResetWriteTheModel) {
   fit();
   EXPECT_EQ(section().presetMenu().currentText(), "None");
   EXPECT_FALSE(section().enabledSwitch().isChecked());
+}
+
+// The panel never takes focus: a notch of the wheel over the preset menu must not apply a
+// preset, which would overwrite the custom values with no undo.
+TEST_F(RecordingPanelViewTest, TheWheelOverThePresetMenuLeavesTheCustomValues) {
+  rig.recording->setIsExpanded(true);
+  rig.enhancement->setIsEnabled(true);
+  rig.enhancement->setSaturation(1.4);
+  fit();
+  ASSERT_EQ(rig.enhancement->preset()(), CameraPreset::custom);
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  for (int notches : {1, -1, -3}) {
+    wheelOver(section().presetMenu(), notches);
+    fit();
+    EXPECT_EQ(rig.enhancement->preset()(), CameraPreset::custom) << notches;
+    EXPECT_EQ(rig.enhancement->saturation()(), 1.4) << notches;
+    EXPECT_EQ(section().presetMenu().currentText(), "Custom") << notches;
+  }
 }
 
 // The open list as the user sees it: dark like the panel under it, its names light; also
