@@ -77,6 +77,7 @@ extern "C" {
 #include "platform/media/filters/StretchScaler.h"
 #include "tests/fakes/FakeFileBrowser.h"
 #include "tests/fakes/FakeFolderPicker.h"
+#include "tests/fakes/IdleMovieRecorder.h"
 
 namespace {
 
@@ -168,21 +169,11 @@ void BM_StageEnhancement(benchmark::State& state) {
   state.counters["threads"] = processor.threadCount();
 }
 
-// A recorder that never writes: the frame path's pass is then the preview publication alone.
-class IdleRecorder final : public MovieRecorder {
- public:
-  void arm(std::filesystem::path, RecordingCallbacks) override {}
-  void finish() override {}
-  [[nodiscard]] bool isWritingFrames() const override { return false; }
-  void writeVideoFrame(const PixelBufferRef&, int, int, HostTime) override {}
-  void writeAudio(const AudioSampleBufferRef&) override {}
-};
-
 void BM_StagePreviewPublication(benchmark::State& state) {
   const int w = int(state.range(0)), h = int(state.range(1));
   const auto frames = syntheticFrames(w, h, 2);
   SerialQueue main("com.cuewright.bench.main");
-  IdleRecorder recorder;
+  test::IdleMovieRecorder recorder;
   std::atomic<std::uint64_t> published{0};
   FramePath path(FramePath::Services{main, recorder, nullptr, [&](CameraImageRef frame, double) {
                                        if (frame) ++published;

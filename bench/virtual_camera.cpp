@@ -51,6 +51,7 @@
 #include "platform/vcam/ProviderConnection.h"
 #include "platform/vcam/RuntimeFolder.h"
 #include "platform/vcam/SocketSystemObject.h"
+#include "tests/fakes/IdleMovieRecorder.h"
 
 extern char** environ;
 
@@ -66,15 +67,6 @@ constexpr auto kMeasured = 5s;
 class NoNotifications final : public VirtualCameraChannel {
  public:
   Cancellable observeNotification(const std::string&, std::function<void()>) override { return {}; }
-};
-
-class NotRecording final : public MovieRecorder {
- public:
-  void arm(std::filesystem::path, RecordingCallbacks) override {}
-  void finish() override {}
-  [[nodiscard]] bool isWritingFrames() const override { return false; }
-  void writeVideoFrame(const PixelBufferRef&, int, int, HostTime) override {}
-  void writeAudio(const AudioSampleBufferRef&) override {}
 };
 
 // Notes the memory file of each frame on its way to the connector.
@@ -267,7 +259,7 @@ void BM_VirtualCamera(benchmark::State& state) {
     SerialQueue connection("com.cuewright.sinkConnection");
     NoNotifications channel;
     vcam::SocketSystemObject system(*providers, "virtual_camera bench");
-    NotRecording recorder;
+    test::IdleMovieRecorder recorder;
     std::vector<HostTime> sentAt;
     std::vector<double> handoffs;
     std::size_t memoryFiles = 0;

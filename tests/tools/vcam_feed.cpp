@@ -23,6 +23,7 @@
 #include "platform/media/PixelBuffer.h"
 #include "platform/vcam/RuntimeFolder.h"
 #include "platform/vcam/SocketSystemObject.h"
+#include "tests/fakes/IdleMovieRecorder.h"
 
 namespace {
 
@@ -35,15 +36,6 @@ constexpr std::uint8_t kColour[4] = {0x20, 0x80, 0xC0, 0xFF};  // B, G, R, A
 class NoNotifications final : public VirtualCameraChannel {
  public:
   Cancellable observeNotification(const std::string&, std::function<void()>) override { return {}; }
-};
-
-class NotRecording final : public MovieRecorder {
- public:
-  void arm(std::filesystem::path, RecordingCallbacks) override {}
-  void finish() override {}
-  [[nodiscard]] bool isWritingFrames() const override { return false; }
-  void writeVideoFrame(const PixelBufferRef&, int, int, HostTime) override {}
-  void writeAudio(const AudioSampleBufferRef&) override {}
 };
 
 // Notes each frame's memory file and first pixel on its way to the connector.
@@ -97,7 +89,7 @@ int main(int argc, char** argv) {
   SerialQueue connection("com.cuewright.sinkConnection");
   NoNotifications channel;
   vcam::SocketSystemObject system(*providers, "vcam_feed");
-  NotRecording recorder;
+  test::IdleMovieRecorder recorder;
   long frames = 0;
   {
     SinkStreamConnector sink(main, connection, channel, system);

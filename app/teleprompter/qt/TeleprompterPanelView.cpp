@@ -8,6 +8,7 @@
 #include "app/teleprompter/StatusBar.h"
 #include "app/teleprompter/TeleprompterLayers.h"
 #include "app/teleprompter/qt/PanelStatusBar.h"
+#include "app/teleprompter/qt/detail/EyelineDoubleClick.h"
 #include "app/teleprompter/qt/detail/PaintUnderText.h"
 #include "app/teleprompter/qt/detail/SubscribeTeleprompterView.h"
 #include "app/widgets/ViewStyle.h"
@@ -120,18 +121,8 @@ void TeleprompterPanelView::paintContent(QPainter& painter, MonoTime t, const QR
 }
 
 void TeleprompterPanelView::mouseDoubleClickEvent(QMouseEvent* event) {
-  const TeleprompterLayers layers = teleprompterLayers(LayerInputs::of(model_), {double(width()), double(height())});
-  const QPointF at = event->position();
-  // The status bar is drawn over the picture's bottom: a double-click there is the bar's.
-  const QRectF strip = statusBar_->stripRect();
-  const double coveredFrom = strip.isEmpty() ? height() : strip.top();
-  if (event->button() == Qt::LeftButton && onEyelineDoubleClick_ &&
-      isOnEyelinePicture(layers, {at.x(), at.y()}, coveredFrom)) {
-    event->accept();
-    onEyelineDoubleClick_();
-    return;
-  }
-  QWidget::mouseDoubleClickEvent(event);
+  if (!detail::takeEyelineDoubleClick(*event, model_, *statusBar_, size(), onEyelineDoubleClick_))
+    QWidget::mouseDoubleClickEvent(event);
 }
 
 }  // namespace cw
