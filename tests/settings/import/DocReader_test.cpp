@@ -107,7 +107,7 @@ TEST(DocReader, FieldsAndPiecesAreReadInLinearTimeWithinTheTextBudget) {
   ASSERT_TRUE(fields) << fields.error;
   EXPECT_EQ(*fields.text, std::string(500'000, 'a'));
   // 1000 pieces over the same 1 MiB.
-  const std::string repeated = readBytes(importFixture("hostile/repeated-pieces.doc"));
+  const std::string repeated = readBytes(importFixture("hostile/reused-text.doc"));
   const ImportResult vast = readDoc(repeated);
   EXPECT_FALSE(vast);
   EXPECT_EQ(vast.error, "the document's text is longer than 64 MiB");
