@@ -26,6 +26,7 @@
 #include "tests/capture/detail/CaptureFakes.h"
 #include "tests/fakes/FakeFontLookup.h"
 #include "tests/fakes/ScratchFolder.h"
+#include "tests/panels/qt/detail/LivePanelRig.h"
 #include "tests/ui/detail/X11Tools.h"
 #include "tests/ui/detail/XvfbSession.h"
 
@@ -34,16 +35,14 @@ namespace {
 
 TEST(PanelControllersX11Session, PanelsOnARealXServer) { runInXvfbSession("PanelControllersX11.*"); }
 
-class PanelControllersX11 : public ::testing::Test {
+class PanelControllersX11 : public ::testing::Test, protected LivePanelRig {
  protected:
+  PanelControllersX11() : LivePanelRig("cw-rec-panels") {}
   void SetUp() override {
     ASSERT_TRUE(inX11Session());
     for (const char* tool : {"xprop", "xwininfo"}) ASSERT_TRUE(haveTool(tool)) << tool;
     model->setNotchPanelWidth(400);
     model->setNotchPanelHeight(120);
-  }
-  [[nodiscard]] PanelServices services() {
-    return {*model, *recording, extensions, enhancement, screens, main, clock, fonts, center};
   }
   // Waits until the X server maps the window; returns its xwininfo.
   static std::string mapped(QWidget& w) {
@@ -64,28 +63,6 @@ class PanelControllersX11 : public ::testing::Test {
     const std::string props = runTool("xprop", {"-id", windowIdOf(w)}).out;
     EXPECT_NE(lineWith(props, "_NET_WM_STATE(").find("_NET_WM_STATE_ABOVE"), std::string::npos) << props;
   }
-
-  std::unique_ptr<Preferences> prefs = Preferences::inMemory();
-  QtMainQueue main;
-  SteadyClock clock;  // the main queue's own
-  QtScreenProvider screens{SimulatedHousing{200, 32}};
-  FakeFontLookup fonts;
-  NotificationCenter center;
-  VirtualScheduler processing;
-  FakeWallClock wall;
-  FakeCaptureDevices devices;
-  FakeCaptureAccess access;
-  FakeCaptureSession session;
-  FakeMovieRecorder recorder;
-  FakeSaveFolder folder;
-  FakeExtensionProbe probe;
-  FakeExtensionRequests requests;
-  ExtensionManager extensions{{main, probe, requests, nullptr}};
-  CameraEnhancementModel enhancement{*prefs};
-  std::unique_ptr<TeleprompterModel> model = std::make_unique<TeleprompterModel>(*prefs, screens, fonts, main);
-  ScratchFolder scratch{"cw-rec-panels"};  // where recordings would be written first
-  std::unique_ptr<RecordingModel> recording = std::make_unique<RecordingModel>(RecordingModel::Services{
-      *prefs, main, processing, wall, devices, access, session, recorder, folder, scratch.path() / "recordings", nullptr});
 };
 
 TEST_F(PanelControllersX11, DISABLED_TheNotchPanelIsOverrideRedirectCentredAtTheTopEdge) {

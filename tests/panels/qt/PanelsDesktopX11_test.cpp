@@ -33,6 +33,7 @@
 #include "tests/fakes/FakeRecordingActions.h"
 #include "tests/fakes/ScratchFolder.h"
 #include "tests/ui/detail/OpenboxSession.h"
+#include "tests/panels/qt/detail/LivePanelRig.h"
 #include "tests/ui/detail/X11Tools.h"
 #include "tests/ui/detail/XvfbSession.h"
 
@@ -43,8 +44,9 @@ using namespace std::chrono_literals;
 
 TEST(PanelsDesktopX11Session, PanelsUnderAWindowManager) { runInXvfbSession("PanelsDesktopX11.*"); }
 
-class PanelsDesktopX11 : public ::testing::Test {
+class PanelsDesktopX11 : public ::testing::Test, protected LivePanelRig {
  protected:
+  PanelsDesktopX11() : LivePanelRig("cw-rec-desktop") {}
   static void SetUpTestSuite() { wm = std::make_unique<OpenboxSession>(); }
   static void TearDownTestSuite() { wm.reset(); }
   void SetUp() override {
@@ -55,9 +57,6 @@ class PanelsDesktopX11 : public ::testing::Test {
     model->setNotchPanelHeight(120);
     ASSERT_FALSE(other.id().empty()) << "xlogo never appeared";
     ASSERT_TRUE(other.choose()) << activeWindow();
-  }
-  [[nodiscard]] PanelServices services() {
-    return {*model, *recording, extensions, enhancement, screens, main, clock, fonts, center};
   }
   static void mapped(QWidget& w) {
     ASSERT_TRUE(spinUntil([&] {
@@ -111,27 +110,6 @@ class PanelsDesktopX11 : public ::testing::Test {
 
   static inline std::unique_ptr<OpenboxSession> wm;
   OtherProgram other;
-  std::unique_ptr<Preferences> prefs = Preferences::inMemory();
-  QtMainQueue main;
-  SteadyClock clock;
-  QtScreenProvider screens{SimulatedHousing{200, 32}};
-  FakeFontLookup fonts;
-  NotificationCenter center;
-  VirtualScheduler processing;
-  FakeWallClock wall;
-  FakeCaptureDevices devices;
-  FakeCaptureAccess access;
-  FakeCaptureSession session;
-  FakeMovieRecorder recorder;
-  FakeSaveFolder folder;
-  FakeExtensionProbe probe;
-  FakeExtensionRequests requests;
-  ExtensionManager extensions{{main, probe, requests, nullptr}};
-  CameraEnhancementModel enhancement{*prefs};
-  std::unique_ptr<TeleprompterModel> model = std::make_unique<TeleprompterModel>(*prefs, screens, fonts, main);
-  ScratchFolder scratch{"cw-rec-desktop"};  // where recordings would be written first
-  std::unique_ptr<RecordingModel> recording = std::make_unique<RecordingModel>(RecordingModel::Services{
-      *prefs, main, processing, wall, devices, access, session, recorder, folder, scratch.path() / "recordings", nullptr});
   FakeRecordingActions recordingActions;
   std::shared_ptr<CommandRouter> router =
       std::make_shared<CommandRouter>(*model, recordingActions, [] { return KeyPressFilter::textInputHasFocus(); });
