@@ -19,7 +19,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/capture/enhancement/CameraEnhancementModel.h"
 #include "app/capture/panel/qt/CompactSlider.h"
 #include "app/capture/panel/qt/EnhancementSection.h"
 #include "app/capture/panel/qt/FullPreviewPanelView.h"
@@ -179,9 +182,16 @@ bool controls(const QString& folder, const QString& name, const std::function<vo
 }
 
 // The recording panel at the height its state asks for, after `setUp`.
+// Preferences as a launch finds them, read by a fresh enhancement model before the view exists.
+using StoredPrefs = std::vector<std::pair<std::string, PrefValue>>;
+
 bool recordingPanel(const QString& folder, const QString& name, const std::function<void(test::PanelRig&)>& setUp,
-                    const std::function<void(RecordingPanelView&)>& touch = {}) {
+                    const std::function<void(RecordingPanelView&)>& touch = {}, const StoredPrefs& stored = {}) {
   test::PanelRig rig;
+  if (!stored.empty()) {
+    for (const auto& [key, value] : stored) rig.prefs->set(key, value);
+    rig.enhancement = std::make_unique<CameraEnhancementModel>(*rig.prefs);
+  }
   RecordingPanelView view({*rig.recording, *rig.model, *rig.extensions, *rig.enhancement, rig.main, rig.center, {}},
                           FlaredPanelShape{12});
   setUp(rig);
@@ -529,15 +539,22 @@ int main(int argc, char** argv) {
       [](test::PanelRig& rig) {
         rig.installExtension();
         rig.recording->setIsExpanded(true);
-        rig.enhancement->setPreset(CameraPreset::studio);
-        rig.enhancement->setSaturation(2.4);
-        rig.enhancement->setIsEnabled(true);
       },
       [](RecordingPanelView& v) {
         // The pointer over the contrast slider: its knob grows.
         QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
         QCoreApplication::sendEvent(&v.enhancementSection().slider(1).trackAreaWidget(), &enter);
-      });
+      },
+      // Studio chosen earlier, then a saturation beyond the slider's range stored by hand: a
+      // launch keeps both (moving the slider in the panel would make the preset custom).
+      StoredPrefs{{kCamEnabledKey, PrefValue(true)},
+                  {kCamPresetKey, PrefValue(std::string("Studio"))},
+                  {kCamBrightnessKey, PrefValue(0.15)},
+                  {kCamContrastKey, PrefValue(1.1)},
+                  {kCamSaturationKey, PrefValue(2.4)},
+                  {kCamTemperatureKey, PrefValue(0.1)},
+                  {kCamSkinSmoothingKey, PrefValue(0.4)},
+                  {kCamSharpeningKey, PrefValue(0.25)}});
   ok &= recordingPanel(folder, "recording_panel_expanded_preview_showing", [](test::PanelRig& rig) {
     rig.recording->setIsExpanded(true);
     rig.recording->setIsFullPreviewShowing(true);
