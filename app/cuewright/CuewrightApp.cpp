@@ -301,6 +301,8 @@ void CuewrightApp::quit() {
 void CuewrightApp::willTerminateOnce() {
   if (terminated_) return;
   terminated_ = true;
+  // From here to the end a signal joins this quit, even once the handlers are gone.
+  if (p_->terminationSignals) p_->terminationSignals->noteQuitBegun();
   // Before launch nothing was armed or installed: there is nothing to undo.
   if (!launched_) return;
   finishRecordingBeforeQuit();

@@ -23,6 +23,9 @@ extern "C" void onTerminationSignal(int signal) {
   }
   errno = saved;
 }
+
+// Installed once a quit has begun; unlike SIG_IGN it is not passed on to programs started later.
+extern "C" void swallowTerminationSignal(int) {}
 }  // namespace
 
 TerminationSignals::TerminationSignals(std::function<void()> quit) : quit_(std::move(quit)) {
@@ -54,8 +57,17 @@ TerminationSignals::TerminationSignals(std::function<void()> quit) : quit_(std::
 }
 
 TerminationSignals::~TerminationSignals() {
-  ::sigaction(SIGTERM, &previousTerm_, nullptr);
-  ::sigaction(SIGINT, &previousInt_, nullptr);
+  if (quitBegun_) {
+    struct sigaction swallow {};
+    swallow.sa_handler = swallowTerminationSignal;
+    sigemptyset(&swallow.sa_mask);
+    swallow.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &swallow, nullptr);
+    ::sigaction(SIGINT, &swallow, nullptr);
+  } else {
+    ::sigaction(SIGTERM, &previousTerm_, nullptr);
+    ::sigaction(SIGINT, &previousInt_, nullptr);
+  }
   gWriteFd.store(-1);
   notifier_.reset();
   ::close(readFd_);
@@ -71,6 +83,7 @@ void TerminationSignals::drain() {
     any = true;
   }
   if (!any) return;
+  quitBegun_ = true;
   if (quit_) {
     quit_();
   } else {

@@ -179,10 +179,16 @@ TEST(CuewrightCameraX11, DISABLED_ASecondQuitWhileTheRecordingIsSavedJoinsTheFir
   const auto [rx, ry] = toolbarCentre(RecordingToolbarItemKind::record, false);
   ASSERT_TRUE(click(*panel, rx, ry));
   std::this_thread::sleep_for(3s);
-  // Quit twice, as a session manager or an impatient user does: the second joins the first.
+  // Quit again and again, as a session manager or an impatient user does: each later signal
+  // joins the first, while the movie is saved and while the process winds down after it.
   app.sendSignal(SIGTERM);
   std::this_thread::sleep_for(10ms);
   app.sendSignal(SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kQuitTimeoutMs);
+  while (app.running() && std::chrono::steady_clock::now() < deadline) {
+    app.sendSignal(SIGTERM);
+    std::this_thread::sleep_for(2ms);
+  }
   EXPECT_EQ(app.waitForExit(), 0) << app.output();
   const std::vector<fs::path> saved = movies(videos);
   ASSERT_EQ(saved.size(), 1u) << "moved into the save folder before the end\n" << app.output();

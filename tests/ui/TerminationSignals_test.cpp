@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QTimer>
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace cw {
@@ -76,6 +78,50 @@ TEST(TerminationSignals, PreviousHandlersComeBackAndOnlyOneInstanceIsAllowed) {
   ::sigaction(SIGTERM, &oldTerm, nullptr);
   ::sigaction(SIGINT, &oldInt, nullptr);
   TerminationSignals again;  // the slot is free once the first one went
+}
+
+// The process winds down after its quit with the handlers gone; a signal then (a session
+// manager's second, an impatient user's Ctrl+C) must not end it by the default action, while
+// a program it starts still ends on SIGTERM. Each case runs in a child process of its own.
+TEST(TerminationSignalsDeathTest, ASignalAfterTheQuitBeganNeverKillsTheProcessOnTheWayOut) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        {
+          TerminationSignals handlers;
+          bool aboutToQuit = false;
+          if (execRaising(SIGTERM, aboutToQuit) != 0) std::_Exit(2);
+        }
+        std::raise(SIGTERM);
+        std::raise(SIGINT);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "")
+      << "quit by a signal";
+  EXPECT_EXIT(
+      {
+        {
+          TerminationSignals handlers;
+          handlers.noteQuitBegun();
+        }
+        std::raise(SIGTERM);
+        QProcess child;
+        child.start("sleep", {"30"});
+        if (!child.waitForStarted(5000)) std::_Exit(3);
+        child.terminate();
+        if (!child.waitForFinished(5000) || child.exitStatus() != QProcess::CrashExit) std::_Exit(4);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "")
+      << "quit from the menu; 4: the started program ignored SIGTERM";
+  EXPECT_EXIT(
+      {
+        { TerminationSignals handlers; }
+        std::raise(SIGTERM);
+        std::_Exit(0);
+      },
+      testing::KilledBySignal(SIGTERM), "")
+      << "no quit began: the default action came back";
 }
 
 }  // namespace

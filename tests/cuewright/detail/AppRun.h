@@ -19,6 +19,7 @@
 #include <QTemporaryFile>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -172,7 +173,10 @@ class AppRun {
   }
   [[nodiscard]] bool running() { return process_.state() != QProcess::NotRunning && !process_.waitForFinished(0); }
   // Sends `signal` and returns at once.
-  void sendSignal(int signal) { ::kill(static_cast<pid_t>(process_.processId()), signal); }
+  void sendSignal(int signal) {
+    // Never 0, which would signal the whole process group, this test included.
+    if (const auto pid = static_cast<pid_t>(process_.processId()); pid > 0) ::kill(pid, signal);
+  }
   // SIGTERM, then the exit code; -1 when it did not end normally in time.
   int terminate() {
     ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
@@ -181,15 +185,20 @@ class AppRun {
   }
   // The exit code once it ends by itself; -1 when it did not end normally in time.
   int waitForExit() {
-    if (!process_.waitForFinished(kQuitTimeoutMs) || process_.exitStatus() != QProcess::NormalExit) return -1;
-    return process_.exitCode();
+    // running() may have seen the end already; waitForFinished is false then.
+    if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(kQuitTimeoutMs)) return -1;
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
   }
   // How it stands, then everything it wrote so far.
   [[nodiscard]] std::string output() {
     std::string state = "running";
-    if (!running())
-      state = process_.exitStatus() == QProcess::NormalExit ? "exited with " + std::to_string(process_.exitCode())
-                                                            : std::string("crashed");
+    if (!running()) {
+      // On a crash QProcess holds the signal's number as the exit code.
+      const int code = process_.exitCode();
+      state = process_.exitStatus() == QProcess::NormalExit
+                  ? "exited with " + std::to_string(code)
+                  : "crashed: signal " + std::to_string(code) + " (" + ::strsignal(code) + ")";
+    }
     std::ifstream in(log_.fileName().toStdString());
     return "[cuewright " + state + "]\n" + std::string(std::istreambuf_iterator<char>(in), {});
   }
