@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/foundation/SerialQueue.h"
@@ -38,10 +39,21 @@ class SocketPollerTest : public ::testing::Test {
     ::close(fds[0]);
     ::close(fds[1]);
   }
-  // Lets the poll thread and the queue catch up.
+  // Lets the poll thread and the queue catch up: long enough for an event that should not come
+  // to show up on an idle machine.
   void settle() {
     std::this_thread::sleep_for(milliseconds(30));
     queue.sync();
+  }
+  // Until `t` has had `n` reports (a loaded machine may take far longer than settle), then
+  // settles, so a report too many is seen too.
+  void settleAt(const CountingTarget& t, int n) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (t.count < n && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds(5));
+      queue.sync();
+    }
+    settle();
   }
   void writeByte() { ASSERT_EQ(::write(fds[1], "x", 1), 1); }
 
@@ -58,7 +70,7 @@ TEST_F(SocketPollerTest, AnArmedSocketReportsOnceUntilArmedAgain) {
   EXPECT_EQ(target->count, 0) << "registered without interest";
 
   poller->arm(token, fds[0], true, false);
-  settle();
+  settleAt(*target, 1);
   EXPECT_EQ(target->count, 1);
   EXPECT_TRUE(target->lastEvents & SocketPoller::kReadable);
   writeByte();
@@ -66,7 +78,7 @@ TEST_F(SocketPollerTest, AnArmedSocketReportsOnceUntilArmedAgain) {
   EXPECT_EQ(target->count, 1) << "one-shot: silent until armed again";
 
   poller->arm(token, fds[0], true, false);
-  settle();
+  settleAt(*target, 2);
   EXPECT_EQ(target->count, 2);
 }
 
