@@ -1,7 +1,9 @@
 // Hostile documents (tests/settings/fixtures/import/hostile, made with their table by
 // make_hostile_fixtures.py): each is imported by the import_script harness in a process of
-// its own, held to 512 MB of address space, and must end as its table says within 2 s and
-// 512 MB resident. A sanitizer build runs several times slower (64 MiB of text a letter at a
+// its own, held to 512 MB of address space, and must end as its table says within 2 s of
+// processor time and 512 MB resident. Processor time, not the clock: on a loaded machine the
+// clock also counts the time other processes had the cores; a hang that spends none is still
+// cut at ten times the bound by the clock. A sanitizer build runs several times slower (64 MiB of text a letter at a
 // time takes 5 s there) and keeps freed memory in quarantine: it is given eight times the time
 // and twice the memory, and limits single allocations to 512 MB instead of the address space
 // (which its shadow memory fills).
@@ -51,12 +53,13 @@ struct ChildRun {
   int code = -1;
   int signal = 0;
   std::string out;
-  std::chrono::milliseconds took{};
+  std::chrono::milliseconds took{};     // by the clock
+  std::chrono::milliseconds processor{};  // user and system time
   std::size_t peakResident = 0;  // bytes
 };
 
 // Runs `child` in a process held to 512 MB of address space, its standard output into a file;
-// kills it at twice the time bound.
+// the kernel stops it at twice the time bound of processor time, and we at ten times by the clock.
 template <class Child>
 ChildRun runLimited(Child child) {
   TempDir dir;
@@ -70,6 +73,9 @@ ChildRun runLimited(Child child) {
       const rlimit limit{kMemoryBytes, kMemoryBytes};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
     }
+    const auto cpuSeconds = static_cast<rlim_t>(std::chrono::ceil<std::chrono::seconds>(2 * kTimeBound).count());
+    const rlimit cpu{cpuSeconds, cpuSeconds + 1};
+    if (setrlimit(RLIMIT_CPU, &cpu) != 0) _exit(126);
     child();
     _exit(125);
   }
@@ -79,7 +85,7 @@ ChildRun runLimited(Child child) {
   for (;;) {
     const pid_t done = wait4(pid, &status, WNOHANG, &usage);
     if (done == pid) break;
-    if (std::chrono::steady_clock::now() - begin > 2 * kTimeBound) {
+    if (std::chrono::steady_clock::now() - begin > 10 * kTimeBound) {
       kill(pid, SIGKILL);
       wait4(pid, &status, 0, &usage);
       break;
@@ -90,6 +96,9 @@ ChildRun runLimited(Child child) {
   run.exited = WIFEXITED(status);
   run.code = run.exited ? WEXITSTATUS(status) : -1;
   run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  run.processor = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+      std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec));
   run.peakResident = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
   run.out = readBytes(outPath);
   return run;
@@ -131,11 +140,13 @@ TEST(HostileImport, EveryHostileDocumentEndsAsItsTableSaysWithinTimeAndMemory) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
     const ChildRun run = runHarness(importFixture("hostile/" + row.file));
-    std::printf("%s: %lld ms, %zu MB resident\n", row.file.c_str(), static_cast<long long>(run.took.count()),
+    std::printf("%s: %lld ms of processor time (%lld ms by the clock), %zu MB resident\n", row.file.c_str(),
+                static_cast<long long>(run.processor.count()), static_cast<long long>(run.took.count()),
                 run.peakResident >> 20);
-    EXPECT_LE(run.took, kTimeBound);
+    EXPECT_LE(run.processor, kTimeBound);
     if (!run.exited) {
-      ADD_FAILURE() << "ended by signal " << run.signal << " after " << run.took.count() << " ms";
+      ADD_FAILURE() << "ended by signal " << run.signal << " after " << run.processor.count()
+                    << " ms of processor time, " << run.took.count() << " ms by the clock";
       continue;
     }
     EXPECT_LE(run.peakResident, kResidentBound);
