@@ -14,6 +14,22 @@ namespace {
 
 extern "C" void noteSignal(int) {}
 
+// A case whose quit began leaves the signals swallowed; this process gets its own back after it,
+// so Ctrl+C still ends the run.
+struct KeptDispositions {
+  struct sigaction term {}, interrupt{};
+  KeptDispositions() {
+    ::sigaction(SIGTERM, nullptr, &term);
+    ::sigaction(SIGINT, nullptr, &interrupt);
+  }
+  ~KeptDispositions() {
+    ::sigaction(SIGTERM, &term, nullptr);
+    ::sigaction(SIGINT, &interrupt, nullptr);
+  }
+  KeptDispositions(const KeptDispositions&) = delete;
+  KeptDispositions& operator=(const KeptDispositions&) = delete;
+};
+
 // Raises the signal inside the real main loop and returns what exec() returned; the guard
 // ends a loop that the signal failed to end.
 int execRaising(int signal, bool& aboutToQuit) {
@@ -29,6 +45,7 @@ int execRaising(int signal, bool& aboutToQuit) {
 }
 
 TEST(TerminationSignals, TermAndIntTakeTheNormalQuitPath) {
+  const KeptDispositions kept;
   for (int signal : {SIGTERM, SIGINT}) {
     TerminationSignals handlers;
     bool aboutToQuit = false;
@@ -41,6 +58,7 @@ TEST(TerminationSignals, TermAndIntTakeTheNormalQuitPath) {
 TEST(TerminationSignals, AGivenQuitRunsForEverySignalAndTheLoopGoesOnMeanwhile) {
   // The application's quit waits for a recording while the loop runs; a second signal must
   // reach that quit, not end the loop under it.
+  const KeptDispositions kept;
   int quits = 0;
   TerminationSignals handlers([&] {
     if (++quits == 2) QTimer::singleShot(50, [] { QCoreApplication::exit(3); });
