@@ -1,7 +1,7 @@
 // Hostile documents (tests/settings/fixtures/import/hostile, made with their table by
 // make_hostile_fixtures.py): each is imported by the import_script harness in a process of
-// its own, held to 512 MB of address space, and must end as its table says within 2 s of CPU
-// time (which a loaded machine does not stretch, as it does the wall clock) and 512 MB resident. A sanitizer build runs several times slower (64 MiB of text a letter at a
+// its own, held to 512 MB of address space, and must end as its table says within 2 s and
+// 512 MB resident. A sanitizer build runs several times slower (64 MiB of text a letter at a
 // time takes 5 s there) and keeps freed memory in quarantine: it is given eight times the time
 // and twice the memory, and limits single allocations to 512 MB instead of the address space
 // (which its shadow memory fills).
@@ -51,13 +51,12 @@ struct ChildRun {
   int code = -1;
   int signal = 0;
   std::string out;
-  std::chrono::milliseconds took{};  // wall clock
-  std::chrono::milliseconds cpu{};   // the child's own, user and system
+  std::chrono::milliseconds took{};
   std::size_t peakResident = 0;  // bytes
 };
 
 // Runs `child` in a process held to 512 MB of address space, its standard output into a file;
-// kills it at five times the time bound on the wall clock.
+// kills it at twice the time bound.
 template <class Child>
 ChildRun runLimited(Child child) {
   TempDir dir;
@@ -80,7 +79,7 @@ ChildRun runLimited(Child child) {
   for (;;) {
     const pid_t done = wait4(pid, &status, WNOHANG, &usage);
     if (done == pid) break;
-    if (std::chrono::steady_clock::now() - begin > 5 * kTimeBound) {
+    if (std::chrono::steady_clock::now() - begin > 2 * kTimeBound) {
       kill(pid, SIGKILL);
       wait4(pid, &status, 0, &usage);
       break;
@@ -88,8 +87,6 @@ ChildRun runLimited(Child child) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
-  const auto seconds = [](const timeval& t) { return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec); };
-  run.cpu = std::chrono::duration_cast<std::chrono::milliseconds>(seconds(usage.ru_utime) + seconds(usage.ru_stime));
   run.exited = WIFEXITED(status);
   run.code = run.exited ? WEXITSTATUS(status) : -1;
   run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
@@ -134,9 +131,9 @@ TEST(HostileImport, EveryHostileDocumentEndsAsItsTableSaysWithinTimeAndMemory) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
     const ChildRun run = runHarness(importFixture("hostile/" + row.file));
-    std::printf("%s: %lld ms CPU (%lld ms wall), %zu MB resident\n", row.file.c_str(),
-                static_cast<long long>(run.cpu.count()), static_cast<long long>(run.took.count()), run.peakResident >> 20);
-    EXPECT_LE(run.cpu, kTimeBound);
+    std::printf("%s: %lld ms, %zu MB resident\n", row.file.c_str(), static_cast<long long>(run.took.count()),
+                run.peakResident >> 20);
+    EXPECT_LE(run.took, kTimeBound);
     if (!run.exited) {
       ADD_FAILURE() << "ended by signal " << run.signal << " after " << run.took.count() << " ms";
       continue;
