@@ -20,10 +20,11 @@
 // Recording: BM_RecordingBesideTheVirtualCamera runs record_clip (the recording model, the
 // frame path and the FFmpeg writer, as the application records) for 6 s at 720p60 from a
 // synthetic camera, with the virtual camera off (0) or on (1) beside the same extension and
-// one reader, and reads the movie back with ffprobe: movie_frames, missing_frames (the frames
-// the gaps between pictures' times leave out, beyond one camera interval), reader_frames and
-// vcam_frames_sent (what the connector handed on). Target with the virtual camera on: no
-// missing frame.
+// one reader, and reads the movie back with ffprobe: movie_frames; the frames the gaps between
+// pictures' times leave out (beyond one camera interval), missing_at_start between the first
+// picture and the second (where the writer starts) and missing_later after them; reader_frames
+// and vcam_frames_sent (what the connector handed on). Target with the virtual camera on: no
+// frame missing later.
 //
 //   virtual_camera [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -355,7 +356,8 @@ BENCHMARK(BM_VirtualCamera)->Arg(1)->Arg(4)->ArgName("readers")->Iterations(1)->
 // k - 1 frames out.
 struct MovieFrames {
   std::size_t frames = 0;
-  std::size_t missing = 0;
+  std::size_t missingAtStart = 0;  // between the first picture and the second (the writer starting)
+  std::size_t missingLater = 0;
 };
 std::optional<MovieFrames> readMovieFrames(const std::string& file, double fps) {
   const test::ToolResult r = test::runTool(
@@ -371,7 +373,7 @@ std::optional<MovieFrames> readMovieFrames(const std::string& file, double fps) 
   m.frames = times.size();
   for (std::size_t i = 1; i < times.size(); ++i) {
     const long intervals = std::lround((times[i] - times[i - 1]) * fps);
-    if (intervals > 1) m.missing += static_cast<std::size_t>(intervals - 1);
+    if (intervals > 1) (i == 1 ? m.missingAtStart : m.missingLater) += static_cast<std::size_t>(intervals - 1);
   }
   return m;
 }
@@ -458,7 +460,8 @@ void BM_RecordingBesideTheVirtualCamera(benchmark::State& state) {
       return;
     }
     state.counters["movie_frames"] = static_cast<double>(frames->frames);
-    state.counters["missing_frames"] = static_cast<double>(frames->missing);
+    state.counters["missing_at_start"] = static_cast<double>(frames->missingAtStart);
+    state.counters["missing_later"] = static_cast<double>(frames->missingLater);
     state.counters["reader_frames"] = static_cast<double>(readerFrames);
     state.counters["vcam_frames_sent"] = line.value("virtualCameraFramesSent", 0.0);
   }
