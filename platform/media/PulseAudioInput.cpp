@@ -414,6 +414,13 @@ void PulseAudioInput::Impl::onReadable(std::size_t) {
         // No timing from the server for long: the newest frame queued counts as just captured.
         captured = monotonicSeconds() - double(queued) / double(frameBytes) / rate;
       }
+      if (captured) {
+        // Every frame queued was captured before now: a busy server's late answer can place
+        // them later than that, never earlier.
+        const std::size_t queuedFrames = queued / frameBytes;
+        const double latest = monotonicSeconds() - double(queuedFrames ? queuedFrames - 1 : 0) / rate;
+        captured = std::min(*captured, latest);
+      }
       if (!captured) {
         // Kept until the server's timing places them (the first frames come in a burst).
       } else if (!anchored) {

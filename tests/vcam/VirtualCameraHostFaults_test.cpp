@@ -14,8 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "app/capture/virtualcamera/DirectExtensionRequests.h"
@@ -62,8 +64,27 @@ class VirtualCameraHostFaults : public ::testing::Test {
 };
 
 // Stops the extension for the scope, and resumes it first thing when the scope ends.
+// SIGSTOP takes effect when each thread is next scheduled: on a busy machine the
+// extension could still answer a moment after the kill, so this waits until every thread
+// reads as stopped.
+bool allThreadsStopped(pid_t pid) {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream in(task.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'T') return false;
+  }
+  return !error;
+}
+
 struct Stopped {
-  explicit Stopped(pid_t p) : pid(p) { ::kill(pid, SIGSTOP); }
+  explicit Stopped(pid_t p) : pid(p) {
+    ::kill(pid, SIGSTOP);
+    const auto giveUp = Clock::now() + 2s;
+    while (!allThreadsStopped(pid) && Clock::now() < giveUp) std::this_thread::sleep_for(1ms);
+  }
   ~Stopped() { ::kill(pid, SIGCONT); }
   pid_t pid;
 };
