@@ -16,6 +16,16 @@
 // handoff_p50_ms and handoff_p99_ms. Target: under 2 ms. memory_files: the distinct memory
 // files the frames went out in.
 //
+//
+// Recording: BM_RecordingBesideTheVirtualCamera runs record_clip (the recording model, the
+// frame path and the FFmpeg writer, as the application records) for 6 s at 720p60 from a
+// synthetic camera, with the virtual camera off (0) or on (1) beside the same extension and
+// one reader, and reads the movie back with ffprobe: movie_frames; the frames the gaps between
+// pictures' times leave out (beyond one camera interval), missing_at_start between the first
+// picture and the second (where the writer starts) and missing_later after them; reader_frames
+// and vcam_frames_sent (what the connector handed on). Target with the virtual camera on: no
+// frame missing later.
+//
 //   virtual_camera [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -33,6 +43,7 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +63,10 @@
 #include "platform/vcam/RuntimeFolder.h"
 #include "platform/vcam/SocketSystemObject.h"
 #include "tests/fakes/IdleMovieRecorder.h"
+#include "tests/fakes/ToolOutput.h"
+
+#include <nlohmann/json.hpp>
+#include <sstream>
 
 extern char** environ;
 
@@ -336,6 +351,128 @@ void BM_VirtualCamera(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_VirtualCamera)->Arg(1)->Arg(4)->ArgName("readers")->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Gaps between the pictures' times, counted in camera intervals: a gap of k intervals leaves
+// k - 1 frames out.
+struct MovieFrames {
+  std::size_t frames = 0;
+  std::size_t missingAtStart = 0;  // between the first picture and the second (the writer starting)
+  std::size_t missingLater = 0;
+};
+std::optional<MovieFrames> readMovieFrames(const std::string& file, double fps) {
+  const test::ToolResult r = test::runTool(
+      {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time", "-of", "csv=p=0", file},
+      60);
+  if (r.status != 0) return std::nullopt;
+  std::vector<double> times;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) times.push_back(std::strtod(line.c_str(), nullptr));
+  std::sort(times.begin(), times.end());
+  MovieFrames m;
+  m.frames = times.size();
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    const long intervals = std::lround((times[i] - times[i - 1]) * fps);
+    if (intervals > 1) (i == 1 ? m.missingAtStart : m.missingLater) += static_cast<std::size_t>(intervals - 1);
+  }
+  return m;
+}
+
+void BM_RecordingBesideTheVirtualCamera(benchmark::State& state) {
+  ScopedLogCapture quiet;
+  const bool virtualCamera = state.range(0) != 0;
+  constexpr double kFps = 60;
+  RuntimeDir dir;
+  std::string why;
+  auto root = vcam::RuntimeFolder::open(&why);
+  auto providers = root ? vcam::RuntimeFolder::ensureBelow(*root, "vcam/providers", &why) : std::nullopt;
+  if (!providers) {
+    state.SkipWithError(("runtime folder: " + why).c_str());
+    return;
+  }
+  const std::string microphone = (dir.path / "microphone.wav").string();
+  if (test::runTool({"sox", "-n", "-r", "48000", "-c", "1", "-e", "floating-point", "-b", "32", microphone, "synth",
+                     "20", "sine", "440", "vol", "0.1"})
+          .status != 0) {
+    state.SkipWithError("sox cannot make the microphone's sound");
+    return;
+  }
+  for (auto _ : state) {
+    Extension extension(dir.path / "extension.log");
+    const auto socket = *providers / (std::string(kIdentifier) + ".sock");
+    for (int i = 0; i < 500 && !vcam::isLivePacketSocket(socket); ++i) std::this_thread::sleep_for(10ms);
+    // Forked while this process has no thread of its own.
+    void* shared = ::mmap(nullptr, sizeof(ReaderNotes), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) {
+      state.SkipWithError("no shared memory");
+      return;
+    }
+    auto* notes = new (shared) ReaderNotes();
+    const pid_t reader = ::fork();
+    if (reader == 0) runReader(socket, *notes);
+    for (int i = 0; reader > 0 && i < 500 && !notes->ready.load(); ++i) std::this_thread::sleep_for(10ms);
+    const bool readerReady = notes->ready.load() == 1;
+    const std::size_t ticksBefore = notes->tickCount;
+
+    std::vector<std::string> command{"env",
+                                     "CUEWRIGHT_CAMERA=synthetic:Bench Cam=1280x720@60",
+                                     "HOME=" + dir.path.string(),
+                                     "XDG_CACHE_HOME=" + (dir.path / "cache").string(),
+                                     CW_RECORD_CLIP_PATH,
+                                     "--seconds",
+                                     "6",
+                                     "--fps",
+                                     "60",
+                                     "--quality",
+                                     "720p",
+                                     "--audio",
+                                     microphone,
+                                     "--out",
+                                     (dir.path / "movies").string()};
+    if (virtualCamera) command.push_back("--virtual-camera");
+    const test::ToolResult run = readerReady ? test::runTool(command, 90) : test::ToolResult{};
+    const std::size_t readerFrames = notes->tickCount - ticksBefore;
+
+    notes->stop.store(1);
+    int status = 0;
+    for (int i = 0; reader > 0 && i < 300 && ::waitpid(reader, &status, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(10ms);
+    if (reader > 0) {
+      ::kill(reader, SIGKILL);
+      ::waitpid(reader, &status, WNOHANG);
+    }
+    ::munmap(shared, sizeof(ReaderNotes));
+    if (!readerReady) {
+      state.SkipWithError("the reader cannot read the camera");
+      return;
+    }
+    const nlohmann::json line = nlohmann::json::parse(run.out, nullptr, false);
+    if (run.status != 0 || !line.is_object() || !line["saved"].is_string()) {
+      state.SkipWithError(("record_clip saved nothing: " + run.out + run.err).c_str());
+      return;
+    }
+    const std::string movie = line["saved"].get<std::string>();
+    const auto frames = readMovieFrames(movie, kFps);
+    std::error_code ec;
+    std::filesystem::remove(movie, ec);
+    if (!frames) {
+      state.SkipWithError("ffprobe cannot read the movie");
+      return;
+    }
+    state.counters["movie_frames"] = static_cast<double>(frames->frames);
+    state.counters["missing_at_start"] = static_cast<double>(frames->missingAtStart);
+    state.counters["missing_later"] = static_cast<double>(frames->missingLater);
+    state.counters["reader_frames"] = static_cast<double>(readerFrames);
+    state.counters["vcam_frames_sent"] = line.value("virtualCameraFramesSent", 0.0);
+  }
+}
+BENCHMARK(BM_RecordingBesideTheVirtualCamera)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("virtual_camera")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -49,7 +49,9 @@ std::unique_ptr<PixelBuffer> PixelBuffer::makeOwned(int width, int height, std::
     ::close(fd);
     return nullptr;
   }
-  void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  // Its pages are made at once, in one call, rather than by a fault at each first touch: a
+  // fresh buffer of the virtual camera's then costs a frame a few milliseconds less.
+  void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
   if (data == MAP_FAILED) {
     ::close(fd);
     return nullptr;

@@ -13,6 +13,11 @@
 // recording stops and the file is finished and moved before it prints and ends; another
 // signal meanwhile joins that quit. Exit status: 0 when a file was saved, 1 when none was, 2
 // for bad arguments.
+//
+// --virtual-camera also turns the virtual camera on, as the recording panel's button does:
+// the frame path then feeds the sink-stream connector, which finds the extension of this
+// user's runtime folder; the line gains "virtualCameraFramesSent", the frames the connector
+// handed to the extension.
 #include <pthread.h>
 #include <signal.h>
 
@@ -35,6 +40,8 @@
 #include "app/capture/recording/MovieFileRecorder.h"
 #include "app/capture/recording/PrivateRecordingFolder.h"
 #include "app/capture/recording/UserVideosFolder.h"
+#include "app/capture/virtualcamera/SinkStreamConnector.h"
+#include "app/capture/virtualcamera/VirtualCameraChannel.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/SerialQueue.h"
@@ -45,6 +52,8 @@
 #include "platform/media/PulseAudioMicrophones.h"
 #include "platform/media/SyntheticCameraSetup.h"
 #include "platform/media/WavFileMicrophones.h"
+#include "platform/vcam/RuntimeFolder.h"
+#include "platform/vcam/SocketSystemObject.h"
 
 namespace {
 
@@ -63,7 +72,14 @@ class NoFileBrowser final : public FileBrowser {
   void revealFile(const std::filesystem::path&) override {}
 };
 
+// The extension's notifications of readers only matter to the panel.
+class NoNotifications final : public VirtualCameraChannel {
+ public:
+  Cancellable observeNotification(const std::string&, std::function<void()>) override { return {}; }
+};
+
 struct Arguments {
+  bool virtualCamera = false;
   double seconds = 0;
   std::filesystem::path out;
   std::optional<double> fps;
@@ -75,6 +91,10 @@ std::optional<Arguments> parse(int argc, char** argv) {
   Arguments a;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--virtual-camera") {
+      a.virtualCamera = true;
+      continue;
+    }
     if (i + 1 >= argc) return std::nullopt;
     const char* value = argv[++i];
     char* end = nullptr;
@@ -111,7 +131,8 @@ struct Outcome {
 int main(int argc, char** argv) {
   const std::optional<Arguments> args = parse(argc, argv);
   if (!args) {
-    std::cerr << "usage: record_clip --seconds S --out FOLDER [--fps N] [--quality ID] [--audio WAV]\n";
+    std::cerr << "usage: record_clip --seconds S --out FOLDER [--fps N] [--quality ID] [--audio WAV] "
+                 "[--virtual-camera]\n";
     return 2;
   }
   // The signals are waited for on a thread of their own; every other thread keeps them blocked.
@@ -147,6 +168,23 @@ int main(int argc, char** argv) {
   FileSystemSaveFolder saveFolder({*prefs, picker, browser, home, args->out});
   FfmpegMovieWriterMaker writers;
   MovieFileRecorder recorder(videoProcessing, writers);
+  std::filesystem::path providers;
+  if (args->virtualCamera) {
+    std::string why;
+    auto root = vcam::RuntimeFolder::open(&why);
+    auto found = root ? vcam::RuntimeFolder::ensureBelow(*root, "vcam/providers", &why) : std::nullopt;
+    if (!found) {
+      std::cerr << "record_clip: no virtual camera: " << why << "\n";
+      return 1;
+    }
+    providers = *found;
+  }
+  NoNotifications channel;
+  vcam::SocketSystemObject system(providers, "record_clip");
+  // After the parts its blocks use, so it has ended before they go.
+  SerialQueue sinkConnection("com.cuewright.sinkConnection");
+  std::optional<SinkStreamConnector> connector;
+  if (args->virtualCamera) connector.emplace(main, sinkConnection, channel, system);
   Outcome outcome;
   bool quitBySignal = false;
   std::unique_ptr<RecordingModel> model;
@@ -179,6 +217,7 @@ int main(int argc, char** argv) {
         RecordingModel::Services{*prefs, main, videoProcessing, wallClock, devices, access, session, recorder,
                                  saveFolder, privateFolder, std::make_unique<VideoProcessor>()});
     session.setSampleSink(model->sampleSink());
+    if (connector) model->setSinkStreamConnector(&*connector);
     quitWait = std::make_unique<RecordingQuitWait>(*model, main);
     model->requestCaptureAccess([&](bool granted) {
       if (!granted) {
@@ -187,6 +226,7 @@ int main(int argc, char** argv) {
       }
       if (args->quality) model->setSelectedQualityID(*args->quality);
       if (args->fps) model->setTargetFPS(*args->fps);
+      if (connector) model->setVirtualCameraEnabled(true);
       model->startRecording();
       if (!model->isRecording()()) {
         report();  // the folders or access refused it: the text says why
@@ -223,16 +263,24 @@ int main(int argc, char** argv) {
     result = outcome.result;
   }
   result["quitBySignal"] = quitBySignal;
-  std::cout << result.dump() << std::endl;
-  // The camera stops and the queues run dry before what their work uses goes.
+  // The camera stops and the queues run dry before what their work uses goes (and before the
+  // connector's counters are read).
   session.stop();
   sessionQueue.sync();
   videoProcessing.sync();
+  sinkConnection.sync();
+  if (connector) {
+    const SinkStreamConnector::Counters c = connector->counters();
+    result["virtualCameraFramesSent"] = c.framesSent;
+  }
+  std::cout << result.dump() << std::endl;
   main.post([&] {
     stoppedByItself.cancel();
     quitWait.reset();
+    if (model && connector) model->setSinkStreamConnector(nullptr);
     model.reset();
   });
   main.sync();
+  sinkConnection.sync();
   return result["saved"].is_null() ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 
 #if defined(__x86_64__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -84,6 +85,68 @@ bool hasSsse3() {
   static const bool yes = __builtin_cpu_supports("ssse3");
   return yes;
 }
+
+bool hasAvx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+
+// Two thirds on both axes (1920 x 1080 into 1280 x 720): destination pair k takes source
+// pixels 3k, 3k + 1 and 3k + 2, at 1/4 and 3/4 between centres, on every row and column alike.
+// The general weights are then 64 and 192 of 256 for rows, 16 and 48 of 64 for columns, and
+// (3 a + b + 2) / 4 gives their bytes exactly, with neither tables nor gathers.
+
+// (3 near + far + 2) / 4 for every byte.
+__attribute__((target("avx2"))) void blendRowsThreeToTwoAvx2(const std::uint8_t* near, const std::uint8_t* far,
+                                                              std::size_t n, std::uint8_t* out) {
+  const __m256i weights = _mm256_set1_epi16(0x0103);  // bytes 3, 1: near, far
+  const __m256i two = _mm256_set1_epi16(2);
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(near + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(far + i));
+    // Unpacking and packing both work within each 128-bit lane, so the bytes keep their order.
+    const __m256i lo = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), weights), two);
+    const __m256i hi = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), weights), two);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_packus_epi16(_mm256_srli_epi16(lo, 2), _mm256_srli_epi16(hi, 2)));
+  }
+  for (; i < n; ++i) out[i] = static_cast<std::uint8_t>((3 * near[i] + far[i] + 2) >> 2);
+}
+
+// Source pixels `first` and `second` on, four each, in the two lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256i twoLanesOfPixels(const std::uint8_t* row, int first,
+                                                                               int second) {
+  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + std::size_t(first) * 4));
+  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + std::size_t(second) * 4));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+// Each lane's first three pixels p0, p1, p2 to two destination pixels as 16-bit channels:
+// (3 p0 + p1 + 2) / 4 and (p1 + 3 p2 + 2) / 4.
+__attribute__((target("avx2"), always_inline)) inline __m256i blendThreeToTwo(__m256i pixels) {
+  const __m256i pairUp = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 4, 8, 5, 9, 6, 10, 7, 11,  //
+                                          0, 4, 1, 5, 2, 6, 3, 7, 4, 8, 5, 9, 6, 10, 7, 11);
+  const __m256i weights = _mm256_setr_epi8(3, 1, 3, 1, 3, 1, 3, 1, 1, 3, 1, 3, 1, 3, 1, 3,  //
+                                           3, 1, 3, 1, 3, 1, 3, 1, 1, 3, 1, 3, 1, 3, 1, 3);
+  const __m256i sums = _mm256_maddubs_epi16(_mm256_shuffle_epi8(pixels, pairUp), weights);
+  return _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(2)), 2);
+}
+
+// Eight destination pixels a step from twelve source pixels; returns how many were made. Reads
+// one pixel beyond the twelve, so `row` holds a pixel more than the source.
+__attribute__((target("avx2"))) int blendColumnsThreeToTwoAvx2(const std::uint8_t* row, int width, std::uint8_t* out) {
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const int s = x / 2 * 3;
+    const __m256i first = blendThreeToTwo(twoLanesOfPixels(row, s, s + 3));       // destination 0, 1 | 2, 3
+    const __m256i second = blendThreeToTwo(twoLanesOfPixels(row, s + 6, s + 9));  // destination 4, 5 | 6, 7
+    // Packing interleaves the lanes' halves: 0 1, 4 5 | 2 3, 6 7; put them back in order.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(first, second), _MM_SHUFFLE(3, 1, 2, 0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + std::size_t(x) * 4), packed);
+  }
+  return x;
+}
 #endif
 
 }  // namespace
@@ -131,6 +194,28 @@ void StretchScaler::run(const PixelBuffer& from, PixelBuffer& to, bool vectors) 
   prepare(from, to);
   const std::size_t values = std::size_t(sourceWidth_) * 4;
   std::uint8_t* blended = blended_.data();
+  if (vectors && sourceWidth_ == width_ && sourceHeight_ == height_) {
+    // Every weight is then 0: the general kernels would give each byte back as it was.
+    for (int y = 0; y < height_; ++y) std::memcpy(to.mutableRow(y), from.row(y), values);
+    return;
+  }
+#if defined(__x86_64__)
+  if (vectors && hasAvx2() && sourceWidth_ * 2 == width_ * 3 && sourceHeight_ * 2 == height_ * 3) {
+    for (int y = 0; y < height_; ++y) {
+      const auto ky = std::size_t(y);
+      const std::uint8_t* top = from.row(top_[ky]);
+      const std::uint8_t* bottom = from.row(bottom_[ky]);
+      // Even rows lie nearer their upper source row, odd rows nearer their lower one.
+      if (y % 2 == 0) blendRowsThreeToTwoAvx2(top, bottom, values, blended);
+      else blendRowsThreeToTwoAvx2(bottom, top, values, blended);
+      std::uint8_t* out = to.mutableRow(y);
+      const int done = blendColumnsThreeToTwoAvx2(blended, width_, out);
+      blendColumnsPortable(blended, left_.data() + done, across_.data() + std::size_t(done) * 8, width_ - done,
+                           out + std::size_t(done) * 4);
+    }
+    return;
+  }
+#endif
   for (int y = 0; y < height_; ++y) {
     const auto ky = std::size_t(y);
     const std::uint8_t* top = from.row(top_[ky]);

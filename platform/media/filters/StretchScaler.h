@@ -3,7 +3,9 @@
 // interpolation between pixel centres: rows first, with 8-bit weights, then columns with 6-bit
 // weights. The tables of one source and destination size are kept, so a steady stream of
 // frames computes them once. SSE2 and SSSE3 where the processor has them (picked at run
-// time), plain C++ otherwise; both give the same bytes.
+// time), plain C++ otherwise; all give the same bytes. Two thirds on both axes (1920 x 1080
+// into 1280 x 720, the virtual camera's usual case) has AVX2 kernels of its own that need no
+// tables, with the same bytes again; the same size is a copy.
 //
 //   StretchScaler scaler;
 //   scaler.scale(*camera, *virtualCameraFrame);   // 1920x1080 into 1280x720

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "tests/fakes/TestImages.h"
 
@@ -17,16 +19,58 @@ const std::uint8_t* pixel(const PixelBuffer& p, int x, int y) { return p.row(y) 
 TEST(StretchScaler, VectorAndPortableKernelsGiveTheSameBytes) {
   struct Case {
     int sw, sh, dw, dh;
+    std::size_t sourceStride = 0, stride = 0;  // 0: packed rows
   } cases[] = {{1920, 1080, 1280, 720}, {640, 480, 1280, 720}, {3840, 2160, 1280, 720}, {1, 1, 1280, 720},
-               {3, 2, 5, 7},            {1280, 720, 1280, 720}, {17, 9, 1, 1},          {2, 1, 1279, 3}};
+               {3, 2, 5, 7}, {1280, 720, 1280, 720}, {17, 9, 1, 1}, {2, 1, 1279, 3},
+               // Two thirds on both axes, with its own kernels: the smallest, widths that leave a
+               // few pixels past the last eight, padded rows, and one axis only.
+               {3, 3, 2, 2}, {6, 9, 4, 6}, {1926, 1083, 1284, 722}, {1932, 1086, 1288, 724}, {27, 6, 18, 4},
+               {1920, 1080, 1280, 720, 1920 * 4 + 64, 1280 * 4 + 32}, {1926, 1083, 1284, 722, 1926 * 4 + 8, 1284 * 4 + 4},
+               {1920, 1000, 1280, 720}, {1900, 1080, 1280, 720},
+               // The same size, a copy, between differently padded rows.
+               {64, 8, 64, 8, 64 * 4 + 16, 64 * 4 + 32}};
   for (const Case& c : cases) {
-    auto from = randomImage(c.sw, c.sh, unsigned(c.sw * 31 + c.dh));
-    auto fast = PixelBuffer::make(c.dw, c.dh);
-    auto plain = PixelBuffer::make(c.dw, c.dh);
+    auto from = randomImage(c.sw, c.sh, unsigned(c.sw * 31 + c.dh), c.sourceStride);
+    auto fast = PixelBuffer::make(c.dw, c.dh, c.stride);
+    auto plain = PixelBuffer::make(c.dw, c.dh, c.stride);
     StretchScaler a, b;
     a.scale(*from, *fast);
     b.scalePortable(*from, *plain);
     EXPECT_TRUE(samePixels(*fast, *plain)) << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh;
+  }
+}
+
+TEST(StretchScaler, ACameraPictureScaledByTwoThirdsMatchesThePortableKernelsFrameAfterFrame) {
+  // Smooth gradients with edges and noise, as a camera gives, scaled by one scaler for several
+  // frames (its tables kept), then a size change and back.
+  auto camera = [](int w, int h, int frame) {
+    auto p = PixelBuffer::make(w, h);
+    unsigned noise = 12345u + unsigned(frame);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        noise = noise * 1103515245u + 12345u;
+        std::uint8_t* px = p->mutableRow(y) + std::size_t(x) * 4;
+        const int edge = ((x / 97 + y / 61 + frame) % 3) * 60;
+        px[0] = static_cast<std::uint8_t>(std::min(255, x * 255 / w + int(noise >> 29)));
+        px[1] = static_cast<std::uint8_t>(std::min(255, y * 255 / h / 2 + edge));
+        px[2] = static_cast<std::uint8_t>((x + y + frame * 7) & 0xFF);
+        px[3] = 255;
+      }
+    return p;
+  };
+  StretchScaler fast, plain;
+  const struct {
+    int sw, sh, dw, dh;
+  } sizes[] = {{1920, 1080, 1280, 720}, {1920, 1080, 1280, 720}, {1920, 1080, 1280, 720}, {640, 480, 1280, 720},
+               {1920, 1080, 1280, 720}};
+  for (int f = 0; f < int(std::size(sizes)); ++f) {
+    const auto& s = sizes[f];
+    auto from = camera(s.sw, s.sh, f);
+    auto a = PixelBuffer::make(s.dw, s.dh);
+    auto b = PixelBuffer::make(s.dw, s.dh);
+    fast.scale(*from, *a);
+    plain.scalePortable(*from, *b);
+    EXPECT_TRUE(samePixels(*a, *b)) << "frame " << f;
   }
 }
 
