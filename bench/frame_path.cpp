@@ -453,7 +453,8 @@ void BM_RealTime(benchmark::State& state) {
   FileSystemSaveFolder saveFolder({*prefs, picker, browser, folder, saveFolderPath});
   WriterCounts writerCounts;
   CountedWriterMaker writers(writerCounts);
-  MovieFileRecorder recorder(videoProcessing, writers);
+  SerialQueue writerSetup("com.cuewright.movieWriterSetup");
+  MovieFileRecorder recorder(videoProcessing, writerSetup, writers);
   CountingVirtualCamera virtualCamera;
   std::unique_ptr<CameraEnhancementModel> enhancement;
   std::unique_ptr<RecordingModel> model;

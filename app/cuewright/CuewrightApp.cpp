@@ -152,7 +152,9 @@ struct CuewrightApp::Parts {
   WorkspaceFileBrowser fileBrowser{workspace};
   FileSystemSaveFolder saveFolder{{*prefs, folderPicker, fileBrowser, home, defaultSaveFolder(home)}};
   FfmpegMovieWriterMaker movieWriters;
-  MovieFileRecorder recorder{videoProcessing, movieWriters};
+  // After the writers it makes, so no setup outlives them.
+  SerialQueue movieWriterSetup{"com.cuewright.movieWriterSetup"};
+  MovieFileRecorder recorder{videoProcessing, movieWriterSetup, movieWriters};
 
   // ---- The delegate's services, in its order ----
   TeleprompterModel model{*prefs, screens, *fonts, main};

@@ -167,7 +167,8 @@ int main(int argc, char** argv) {
   NoFileBrowser browser;
   FileSystemSaveFolder saveFolder({*prefs, picker, browser, home, args->out});
   FfmpegMovieWriterMaker writers;
-  MovieFileRecorder recorder(videoProcessing, writers);
+  SerialQueue writerSetup("com.cuewright.movieWriterSetup");
+  MovieFileRecorder recorder(videoProcessing, writerSetup, writers);
   std::filesystem::path providers;
   if (args->virtualCamera) {
     std::string why;

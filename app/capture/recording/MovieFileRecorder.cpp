@@ -1,29 +1,10 @@
 #include "app/capture/recording/MovieFileRecorder.h"
 
 #include <cmath>
+#include <deque>
 #include <system_error>
 
 namespace cw {
-
-// Processing queue only.
-struct MovieFileRecorder::State {
-  explicit State(MovieWriterMaker& w) : writers(w) {}
-
-  MovieWriterMaker& writers;
-  std::optional<std::filesystem::path> pendingRecordingURL;
-  std::optional<std::filesystem::path> currentRecordingURL;
-  bool isWritingFrames = false;
-  std::unique_ptr<MovieWriter> writer;
-  bool isWriterSessionStarted = false;
-  int framesWrittenSinceSetup = 0;
-  bool failureReported = false;
-  RecordingCallbacks callbacks;
-
-  void setupWriter(int width, int height);
-  // The writer has failed while writing: said once, so the recording stops now.
-  [[nodiscard]] bool writerHasFailed();
-  void finishRecording();
-};
 
 namespace {
 
@@ -33,7 +14,69 @@ void removeFile(const std::filesystem::path& file) {
   std::filesystem::remove(file, ec);
 }
 
+// What the setup queue hands back to the processing queue.
+struct WriterSetup {
+  std::unique_ptr<MovieWriter> writer;
+  std::string error;
+};
+
+// Keeps at most `limit`, the newest: should the setup outlast them, the movie starts later
+// rather than with a hole after its first moments.
+template <typename T>
+void holdNewest(std::deque<T>& held, T item, std::size_t limit) {
+  held.push_back(std::move(item));
+  while (held.size() > limit) held.pop_front();
+}
+
 }  // namespace
+
+// One armed recording. Processing queue only; the setup work sees only its file and settings.
+struct MovieFileRecorder::Recording {
+  enum class Stage {
+    waitingForFrame,  // armed; the first frame gives the size
+    settingUp,        // the writer is being made on the setup queue; frames are held meanwhile
+    writing,          // the writer takes frames
+    failed,           // no writer could be made or started
+  };
+  struct HeldFrame {
+    PixelBufferRef frame;
+    HostTime time = 0;
+  };
+
+  Recording(std::filesystem::path f, RecordingCallbacks c) : file(std::move(f)), callbacks(std::move(c)) {}
+
+  std::filesystem::path file;
+  RecordingCallbacks callbacks;
+  Stage stage = Stage::waitingForFrame;
+  std::unique_ptr<MovieWriter> writer;
+  bool sessionStarted = false;
+  bool failureReported = false;
+  // finish() came while the writer was being set up: the end waits for the setup.
+  bool finishRequested = false;
+  std::deque<HeldFrame> heldVideo;
+  std::deque<AudioSampleBufferRef> heldAudio;
+
+  // The writer has failed while writing: said once, so the recording stops now.
+  [[nodiscard]] bool writerHasFailed();
+  void appendVideo(const PixelBufferRef& frame, HostTime time);
+  void appendAudio(const AudioSampleBufferRef& buffer);
+  void setupFinished(WriterSetup made);
+  void end();
+};
+
+// Processing queue only.
+struct MovieFileRecorder::State : std::enable_shared_from_this<State> {
+  State(Scheduler& p, Scheduler& s, MovieWriterMaker& w) : processing(p), setup(s), writers(w) {}
+
+  Scheduler& processing;
+  Scheduler& setup;
+  MovieWriterMaker& writers;
+  std::shared_ptr<Recording> current;  // armed and not yet finished
+  bool isWritingFrames = false;
+
+  void startSetup(int width, int height);
+  void finishRecording();
+};
 
 MovieVideoSettings MovieFileRecorder::videoSettings(int width, int height, double targetFPS) {
   constexpr double kMinRate = 1, kMaxRate = 240;
@@ -43,8 +86,8 @@ MovieVideoSettings MovieFileRecorder::videoSettings(int width, int height, doubl
   return {width, height, std::int64_t(width) * height * kBitsPerPixelSecond, static_cast<int>(rate)};
 }
 
-MovieFileRecorder::MovieFileRecorder(Scheduler& processingQueue, MovieWriterMaker& writers)
-    : processing_(processingQueue), state_(std::make_shared<State>(writers)) {}
+MovieFileRecorder::MovieFileRecorder(Scheduler& processingQueue, Scheduler& setupQueue, MovieWriterMaker& writers)
+    : processing_(processingQueue), state_(std::make_shared<State>(processingQueue, setupQueue, writers)) {}
 
 MovieFileRecorder::~MovieFileRecorder() = default;
 
@@ -54,8 +97,7 @@ void MovieFileRecorder::arm(std::filesystem::path temporaryFile, RecordingCallba
     auto s = weak.lock();
     if (!s) return;
     if (s->isWritingFrames) s->finishRecording();
-    s->callbacks = std::move(callbacks);
-    s->pendingRecordingURL = std::move(file);
+    s->current = std::make_shared<Recording>(std::move(file), std::move(callbacks));
     s->isWritingFrames = true;
   });
 }
@@ -68,37 +110,66 @@ void MovieFileRecorder::finish() {
 
 bool MovieFileRecorder::isWritingFrames() const { return state_->isWritingFrames; }
 
-void MovieFileRecorder::State::setupWriter(int width, int height) {
-  if (!pendingRecordingURL) return;
-  const std::filesystem::path url = std::move(*pendingRecordingURL);
-  pendingRecordingURL.reset();
-  currentRecordingURL = url;
-
-  std::string error;
-  std::unique_ptr<MovieWriter> w = writers.make(url, error);
-  if (!w) {
-    removeFile(url);
-    if (callbacks.writerFailed) callbacks.writerFailed(error);
-    return;
-  }
-  const double fps = callbacks.targetFPS ? callbacks.targetFPS() : 30;
-  w->addVideoInput(videoSettings(width, height, fps));
-  w->addAudioInput({kAudioSampleRate, kAudioChannels, kAudioBitRate});
-  if (!w->startWriting()) {
-    const std::string why = w->errorDescription();
-    w.reset();
+void MovieFileRecorder::State::startSetup(int width, int height) {
+  const std::shared_ptr<Recording> r = current;
+  r->stage = Recording::Stage::settingUp;
+  const double fps = r->callbacks.targetFPS ? r->callbacks.targetFPS() : 30;
+  // Opening the encoders takes longer than a frame period at high rates: done on the setup
+  // queue, so the processing queue keeps taking the camera's frames meanwhile.
+  setup.post([weak = weak_from_this(), &writers = writers, &processing = processing, r, file = r->file,
+              video = videoSettings(width, height, fps)] {
+    if (weak.expired()) return;
+    auto made = std::make_shared<WriterSetup>();
+    made->writer = writers.make(file, made->error);
+    if (made->writer) {
+      made->writer->addVideoInput(video);
+      made->writer->addAudioInput({kAudioSampleRate, kAudioChannels, kAudioBitRate});
+      if (!made->writer->startWriting()) {
+        const std::string why = made->writer->errorDescription();
+        made->writer.reset();
+        made->error = why.empty() ? kStartFailedText : why;
+      }
+    }
     // The file holds no recording: nothing of it is worth keeping.
-    removeFile(url);
-    if (callbacks.writerFailed) callbacks.writerFailed(why.empty() ? kStartFailedText : why);
-    return;
-  }
-  writer = std::move(w);
-  isWriterSessionStarted = false;
-  framesWrittenSinceSetup = 0;
-  failureReported = false;
+    if (!made->writer) removeFile(file);
+    processing.post([weak, r, made] {
+      if (weak.expired()) {
+        made->writer.reset();
+        removeFile(r->file);
+        return;
+      }
+      r->setupFinished(std::move(*made));
+    });
+  });
 }
 
-bool MovieFileRecorder::State::writerHasFailed() {
+void MovieFileRecorder::Recording::setupFinished(WriterSetup made) {
+  if (!made.writer) {
+    stage = Stage::failed;
+    heldVideo.clear();
+    heldAudio.clear();
+    if (finishRequested) {
+      // Stopped already: the end says why, so that no later recording is stopped for it.
+      if (callbacks.ended) callbacks.ended({RecordingEnd::Kind::writerFailed, {}, made.error});
+      callbacks = {};
+    } else if (callbacks.writerFailed) {
+      callbacks.writerFailed(made.error);
+    }
+    return;
+  }
+  writer = std::move(made.writer);
+  stage = Stage::writing;
+  // In the order they came, with their own times; the new writer's queue takes them at once.
+  std::deque<HeldFrame> frames = std::move(heldVideo);
+  std::deque<AudioSampleBufferRef> sound = std::move(heldAudio);
+  heldVideo.clear();
+  heldAudio.clear();
+  for (const HeldFrame& f : frames) appendVideo(f.frame, f.time);
+  for (const AudioSampleBufferRef& b : sound) appendAudio(b);
+  if (finishRequested) end();
+}
+
+bool MovieFileRecorder::Recording::writerHasFailed() {
   if (!writer || writer->status() != MovieWriterStatus::failed) return false;
   if (!failureReported) {
     failureReported = true;
@@ -108,66 +179,96 @@ bool MovieFileRecorder::State::writerHasFailed() {
   return true;
 }
 
-void MovieFileRecorder::writeVideoFrame(const PixelBufferRef& frame, int cameraWidth, int cameraHeight,
-                                        HostTime time) {
-  State& s = *state_;
-  if (!s.isWritingFrames || !frame) return;
-  if (s.pendingRecordingURL) s.setupWriter(cameraWidth, cameraHeight);
-  if (s.writerHasFailed()) return;
-  if (!s.writer || s.writer->status() != MovieWriterStatus::writing ||
-      !s.writer->isReadyForMoreMediaData(MovieTrack::video))
+void MovieFileRecorder::Recording::appendVideo(const PixelBufferRef& frame, HostTime time) {
+  if (writerHasFailed()) return;
+  if (!writer || writer->status() != MovieWriterStatus::writing || !writer->isReadyForMoreMediaData(MovieTrack::video))
     return;
-  // The frame that found the writer ready first (normally the one that set it up) is left out.
-  if (++s.framesWrittenSinceSetup < 2) return;
-  if (!s.isWriterSessionStarted) {
-    s.writer->startSession(time);
-    s.isWriterSessionStarted = true;
+  if (!sessionStarted) {
+    writer->startSession(time);
+    sessionStarted = true;
   }
   // The shared picture itself: the writer converts it and, should the camera's size have
   // changed, scales it to the size the movie began with.
-  s.writer->appendVideo(frame, time);
+  writer->appendVideo(frame, time);
+}
+
+void MovieFileRecorder::Recording::appendAudio(const AudioSampleBufferRef& buffer) {
+  if (writerHasFailed()) return;
+  if (!sessionStarted || !writer || writer->status() != MovieWriterStatus::writing ||
+      !writer->isReadyForMoreMediaData(MovieTrack::audio))
+    return;
+  writer->appendAudio(AudioSamples{buffer->samples, buffer->channelCount, buffer->sampleRate, buffer->hostTime});
+}
+
+void MovieFileRecorder::writeVideoFrame(const PixelBufferRef& frame, int cameraWidth, int cameraHeight,
+                                        HostTime time) {
+  State& s = *state_;
+  if (!s.isWritingFrames || !frame || !s.current) return;
+  Recording& r = *s.current;
+  switch (r.stage) {
+    case Recording::Stage::waitingForFrame:
+      // This frame gives the size and is left out; the movie starts with the next one.
+      s.startSetup(cameraWidth, cameraHeight);
+      return;
+    case Recording::Stage::settingUp:
+      holdNewest(r.heldVideo, Recording::HeldFrame{frame, time}, kFramesHeldDuringSetup);
+      return;
+    case Recording::Stage::writing: r.appendVideo(frame, time); return;
+    case Recording::Stage::failed: return;
+  }
 }
 
 void MovieFileRecorder::writeAudio(const AudioSampleBufferRef& buffer) {
   State& s = *state_;
-  if (!buffer || !s.isWritingFrames || s.writerHasFailed()) return;
-  if (!s.isWriterSessionStarted || !s.writer ||
-      s.writer->status() != MovieWriterStatus::writing || !s.writer->isReadyForMoreMediaData(MovieTrack::audio))
-    return;
-  s.writer->appendAudio(AudioSamples{buffer->samples, buffer->channelCount, buffer->sampleRate, buffer->hostTime});
+  if (!buffer || !s.isWritingFrames || !s.current) return;
+  Recording& r = *s.current;
+  if (r.stage == Recording::Stage::writing) {
+    r.appendAudio(buffer);
+  } else if (r.stage == Recording::Stage::settingUp && !r.heldVideo.empty()) {
+    // Sound from the movie's first frame on; earlier sound is left out as without a setup.
+    holdNewest(r.heldAudio, buffer, kAudioBuffersHeldDuringSetup);
+  }
 }
 
 void MovieFileRecorder::State::finishRecording() {
   isWritingFrames = false;
+  std::shared_ptr<Recording> r = std::move(current);
+  current.reset();
+  if (!r) return;
+  if (r->stage == Recording::Stage::settingUp) {
+    // The setup's result ends it: what was held by then is still written.
+    r->finishRequested = true;
+    return;
+  }
+  r->end();
+}
+
+void MovieFileRecorder::Recording::end() {
   RecordingCallbacks done = std::move(callbacks);
   callbacks = {};
-  if (pendingRecordingURL) {
-    removeFile(*pendingRecordingURL);
-    pendingRecordingURL.reset();
+  if (stage == Stage::waitingForFrame) {
+    removeFile(file);
     if (done.ended) done.ended({RecordingEnd::Kind::noPicture, {}, std::nullopt});
     return;
   }
-  if (!writer || !currentRecordingURL) {
-    currentRecordingURL.reset();
+  if (!writer) {
     if (done.ended) done.ended({RecordingEnd::Kind::writerFailed, {}, std::nullopt});
     return;
   }
-  const std::filesystem::path url = std::move(*currentRecordingURL);
-  currentRecordingURL.reset();
-  if (!isWriterSessionStarted) {
+  if (!sessionStarted) {
     // Only the frame that set the writer up came: a movie without a frame is no recording.
     writer.reset();
-    removeFile(url);
+    removeFile(file);
     if (done.ended) done.ended({RecordingEnd::Kind::noPicture, {}, std::nullopt});
     return;
   }
   writer->markAsFinished(MovieTrack::video);
   writer->markAsFinished(MovieTrack::audio);
   std::shared_ptr<MovieWriter> finishing = std::move(writer);
-  isWriterSessionStarted = false;
+  sessionStarted = false;
   // The completion holds the writer until it has run; it runs on the writer's thread.
   MovieWriter* raw = finishing.get();
-  raw->finishWriting([finishing = std::move(finishing), url, ended = std::move(done.ended)]() mutable {
+  raw->finishWriting([finishing = std::move(finishing), url = file, ended = std::move(done.ended)]() mutable {
     RecordingEnd end{RecordingEnd::Kind::finished, url, std::nullopt};
     if (finishing->status() != MovieWriterStatus::completed) {
       const std::string why = finishing->errorDescription();

@@ -156,7 +156,8 @@ TEST(AudioVideoSync, BeepsSitWhereTheyWereMadeAfterStallsBeforeAndDuringTheRecor
 
   SerialQueue processing("com.cuewright.test.videoProcessing");
   FfmpegMovieWriterMaker writers;
-  MovieFileRecorder recorder(processing, writers);
+  SerialQueue writerSetup("com.cuewright.test.movieWriterSetup");
+  MovieFileRecorder recorder(processing, writerSetup, writers);
   std::mutex timesMutex;
   std::map<std::uint16_t, HostTime> frameTimes;  // by the index the picture shows
 

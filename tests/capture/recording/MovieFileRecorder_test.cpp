@@ -1,5 +1,6 @@
-// The recorder's writer steps with fake writers: `processing` is stepped by hand, and the
-// test thread plays the processing queue when it calls the frame and audio steps.
+// The recorder's writer steps with fake writers: `processing` and `setup` are stepped by hand,
+// and the test thread plays the processing queue when it calls the frame and audio steps.
+// frame() lets the writer's setup end before it returns; frameDuringSetup() does not.
 #include "app/capture/recording/MovieFileRecorder.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,9 @@ namespace {
 class MovieFileRecorderTest : public ::testing::Test {
  protected:
   VirtualScheduler processing;
+  VirtualScheduler setup;
   FakeMovieWriterMaker writers;
-  MovieFileRecorder recorder{processing, writers};
+  MovieFileRecorder recorder{processing, setup, writers};
   ScratchFolder scratch{"cw-recorder"};
   std::filesystem::path file = scratch.path() / "cuewright_2025-03-07_14-05-09.mov";
   double fps = 30;
@@ -35,10 +37,24 @@ class MovieFileRecorderTest : public ::testing::Test {
     recorder.finish();
     processing.runUntilIdle();
   }
-  void frame(int w, int h, HostTime t) {
+  void frameDuringSetup(int w, int h, HostTime t) {
     auto f = uniformImage(w, h, 1, 2, 3);
     f->setHostTime(t);
     recorder.writeVideoFrame(f, w, h, t);
+  }
+  void frame(int w, int h, HostTime t) {
+    frameDuringSetup(w, h, t);
+    settleSetup();
+  }
+  // The setup queue's work, then what it handed back to the processing queue.
+  void settleSetup() {
+    setup.runUntilIdle();
+    processing.runUntilIdle();
+  }
+  [[nodiscard]] static std::vector<HostTime> videoTimes(const FakeMovieWriter& w) {
+    std::vector<HostTime> times;
+    for (const auto& v : w.appendedVideo) times.push_back(v.time);
+    return times;
   }
   static AudioSampleBufferRef audio(HostTime t) {
     return std::make_shared<AudioSampleBuffer>(AudioSampleBuffer{std::vector<float>(480), 480, 1, 48000, t});
@@ -202,6 +218,111 @@ TEST_F(MovieFileRecorderTest, ArmingAgainFinishesTheRecordingBeforeSoNothingIsLo
   EXPECT_TRUE(recorder.isWritingFrames());
   frame(640, 480, 3);
   EXPECT_EQ(writers.writers.back()->path, file);
+}
+
+TEST_F(MovieFileRecorderTest, FramesThatComeWhileTheWriterIsSetUpAreWrittenInOrderWithTheirTimes) {
+  fps = 60;
+  arm();
+  frameDuringSetup(1280, 720, 1000);  // sets the writer up, on the setup queue
+  processing.runUntilIdle();
+  EXPECT_TRUE(writers.writers.empty()) << "the writer is made on the setup queue, not the processing queue";
+  recorder.writeAudio(audio(1500));  // before the movie's first frame: left out
+  frameDuringSetup(1280, 720, 2000);
+  recorder.writeAudio(audio(2100));
+  frameDuringSetup(1280, 720, 3000);
+  recorder.writeAudio(audio(3100));
+  settleSetup();
+  ASSERT_EQ(writers.writers.size(), 1u);
+  FakeMovieWriter& w = *writers.writers[0];
+  ASSERT_TRUE(w.video);
+  EXPECT_EQ(w.video->width, 1280);
+  EXPECT_EQ(w.video->expectedFrameRate, 60);
+  EXPECT_EQ(w.sessionStart, HostTime(2000));
+  EXPECT_EQ(videoTimes(w), (std::vector<HostTime>{2000, 3000}));
+  ASSERT_EQ(w.appendedAudio.size(), 2u);
+  EXPECT_EQ(w.appendedAudio[0].time, 2100);
+  EXPECT_EQ(w.appendedAudio[1].time, 3100);
+
+  frame(1280, 720, 4000);  // after the setup: straight on
+  recorder.writeAudio(audio(4100));
+  EXPECT_EQ(videoTimes(w), (std::vector<HostTime>{2000, 3000, 4000}));
+  EXPECT_EQ(w.appendedAudio.size(), 3u);
+  finish();
+  w.runCompletion();
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0].kind, RecordingEnd::Kind::finished);
+}
+
+TEST_F(MovieFileRecorderTest, ASetupThatOutlastsTheHeldFramesStartsTheMovieLaterWithoutAHole) {
+  arm();
+  frameDuringSetup(640, 480, 1);
+  const int extra = 5;
+  const int count = int(MovieFileRecorder::kFramesHeldDuringSetup) + extra;
+  for (int i = 0; i < count; ++i) frameDuringSetup(640, 480, 100 + i);
+  settleSetup();
+  ASSERT_EQ(writers.writers.size(), 1u);
+  FakeMovieWriter& w = *writers.writers[0];
+  std::vector<HostTime> newest;
+  for (int i = extra; i < count; ++i) newest.push_back(100 + i);
+  EXPECT_EQ(videoTimes(w), newest) << "the newest are kept, no more than the bound";
+  EXPECT_EQ(w.sessionStart, HostTime(100 + extra));
+}
+
+TEST_F(MovieFileRecorderTest, AStopDuringTheSetupEndsTheRecordingOnceTheSetupHasEnded) {
+  struct Case {
+    const char* name;
+    int framesAfterTheFirst;
+    std::optional<std::string> startError;
+    RecordingEnd::Kind kind;
+    std::optional<std::string> error;
+  } cases[] = {
+      {"frames held", 2, std::nullopt, RecordingEnd::Kind::finished, std::nullopt},
+      {"only the frame that set the writer up", 0, std::nullopt, RecordingEnd::Kind::noPicture, std::nullopt},
+      {"a writer that did not start", 2, "Encoder refused", RecordingEnd::Kind::writerFailed, "Encoder refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    failures.clear();
+    ends.clear();
+    writers.writers.clear();
+    writers.failStartWith = c.startError;
+    { std::ofstream{file}; }  // reserved by the model
+    arm();
+    frameDuringSetup(640, 480, 10);
+    for (int i = 1; i <= c.framesAfterTheFirst; ++i) frameDuringSetup(640, 480, 10 + i);
+    finish();
+    EXPECT_FALSE(recorder.isWritingFrames());
+    EXPECT_TRUE(ends.empty()) << "the end waits for the setup";
+    frameDuringSetup(640, 480, 50);  // after the stop: not held
+    settleSetup();
+    if (c.kind == RecordingEnd::Kind::finished) {
+      ASSERT_EQ(writers.writers.size(), 1u);
+      FakeMovieWriter& w = *writers.writers[0];
+      EXPECT_EQ(videoTimes(w), (std::vector<HostTime>{11, 12}));
+      EXPECT_TRUE(w.videoFinished && w.audioFinished && w.finishCalled);
+      w.runCompletion();
+    }
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].kind, c.kind);
+    EXPECT_EQ(ends[0].error, c.error);
+    EXPECT_EQ(std::filesystem::exists(file), c.kind == RecordingEnd::Kind::finished);
+    EXPECT_TRUE(failures.empty()) << "a failure after the stop is told by the end, so no later recording stops for it";
+  }
+}
+
+TEST_F(MovieFileRecorderTest, ARecorderGoneDuringTheSetupLeavesNoFile) {
+  auto gone = std::make_unique<MovieFileRecorder>(processing, setup, writers);
+  gone->arm(file, {[this](std::string d) { failures.push_back(std::move(d)); },
+                   [this](RecordingEnd e) { ends.push_back(std::move(e)); }, [this] { return fps; }});
+  processing.runUntilIdle();
+  auto f = uniformImage(640, 480, 1, 2, 3);
+  gone->writeVideoFrame(f, 640, 480, 1);
+  setup.runUntilIdle();  // the writer is made and creates the file
+  { std::ofstream{file}; }
+  gone.reset();
+  processing.runUntilIdle();
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_TRUE(failures.empty());
 }
 
 TEST(MovieFileRecorderSettings, BitRateAndAWholeFrameRate) {
