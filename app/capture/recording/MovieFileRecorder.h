@@ -17,7 +17,8 @@
 //   RecordingModel model({..., recorder, ...});
 //
 // arm() and finish() on the main thread; the rest on the processing queue; the writers are
-// made on the setup queue, whose work must end (run or be dropped) before `writers` goes.
+// made on the setup queue, whose work must end (run or be dropped) before `writers` or the
+// processing queue goes.
 // Posted work holds the recorder's state weakly.
 #pragma once
 

@@ -97,8 +97,9 @@ TEST(SlowWriterSetup, EveryFrameButTheOneThatSetTheWriterUpIsInTheMovieInOrder) 
   SyntheticCameraBackend cameras({{"Desk", {{kWidth, kHeight}}, {{1, 60}}}}, SyntheticCamera::Pacing::realTime);
 
   SlowStartWriterMaker writers;
-  SerialQueue setup("com.cuewright.test.movieWriterSetup");
   SerialQueue processing("com.cuewright.test.videoProcessing");
+  // After what its work uses, so it has ended before they go.
+  SerialQueue setup("com.cuewright.test.movieWriterSetup");
   MovieFileRecorder recorder(processing, setup, writers);
   std::optional<int> setupFrame;  // the first frame the recorder was given: processing queue
 
