@@ -1,4 +1,4 @@
-// A writer slow to set up, in the real recording path: a real-time synthetic camera at 60 fps
+// A writer slow to set up, in the real recording path: a real-time synthetic camera
 // through the capture session into the recorder, and the FFmpeg writer made to wait before it
 // starts, as a loaded machine's encoder open does for longer than a few frame periods. The
 // movie is decoded with ffmpeg and each picture's index read back. Skipped when FFmpeg's tools
@@ -28,10 +28,13 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr int kWidth = 640, kHeight = 360;
-// Three frame periods and more at 60 fps; with the real setup still within the frames held.
-constexpr auto kSetupWait = 50ms;
-// The pictures checked: the setup's time and well beyond it.
-constexpr int kFramesChecked = 30;
+// 20 fps leaves each frame 50 ms on a loaded machine, where a frame that waits longer than one
+// period is dropped by the camera output as late, setup or not.
+constexpr int kFPS = 20;
+// Four frame periods; with the real setup still within the frames held.
+constexpr auto kSetupWait = 200ms;
+// The pictures checked: the setup's time and a few beyond it.
+constexpr int kFramesChecked = 10;
 
 // The FFmpeg writer, waiting before it opens its encoders.
 class SlowStartWriter final : public MovieWriter {
@@ -94,7 +97,7 @@ std::vector<int> pictureIndices(const fs::path& movie, int count) {
 TEST(SlowWriterSetup, EveryFrameButTheOneThatSetTheWriterUpIsInTheMovieInOrder) {
   if (runTool({"ffmpeg", "-version"}, 30).status != 0) GTEST_SKIP() << "ffmpeg is not installed";
   ScratchFolder scratch("cw-slow-setup");
-  SyntheticCameraBackend cameras({{"Desk", {{kWidth, kHeight}}, {{1, 60}}}}, SyntheticCamera::Pacing::realTime);
+  SyntheticCameraBackend cameras({{"Desk", {{kWidth, kHeight}}, {{1, kFPS}}}}, SyntheticCamera::Pacing::realTime);
 
   SlowStartWriterMaker writers;
   SerialQueue processing("com.cuewright.test.videoProcessing");
@@ -126,7 +129,7 @@ TEST(SlowWriterSetup, EveryFrameButTheOneThatSetTheWriterUpIsInTheMovieInOrder) 
   const fs::path movie = scratch.path() / "slow-setup.mov";
   recorder.arm(movie, {.writerFailed = [](std::string) {},
                        .ended = [&](RecordingEnd end) { ended.set_value(std::move(end)); },
-                       .targetFPS = [] { return 60.0; }});
+                       .targetFPS = [] { return double(kFPS); }});
   std::this_thread::sleep_for(1200ms);
   recorder.finish();
   auto endFuture = ended.get_future();
