@@ -5,30 +5,36 @@
 namespace cw {
 
 MjpegReplay::MjpegReplay(const std::vector<std::shared_ptr<PixelBuffer>>& pictures) {
-  if (pictures.empty() || !pictures.front()) return;
-  width_ = pictures.front()->width();
-  height_ = pictures.front()->height();
-  tjhandle jpeg = tjInitCompress();
-  if (!jpeg) return;
   for (const auto& picture : pictures) {
-    if (!picture || picture->width() != width_ || picture->height() != height_) {
+    if (!picture || !append(*picture)) {
       frames_.clear();
-      break;
+      converter_.reset();
+      return;
     }
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    const int r = tjCompress2(jpeg, picture->row(0), width_, static_cast<int>(picture->stride()), height_, TJPF_BGRA,
-                              &out, &size, TJSAMP_422, kQuality, TJFLAG_ACCURATEDCT);
-    if (r != 0 || !out) {
-      if (out) tjFree(out);
-      frames_.clear();
-      break;
-    }
-    frames_.emplace_back(out, out + size);
-    tjFree(out);
   }
+}
+
+bool MjpegReplay::append(const PixelBuffer& picture) {
+  if (!frames_.empty() && (picture.width() != width_ || picture.height() != height_)) return false;
+  tjhandle jpeg = tjInitCompress();
+  if (!jpeg) return false;
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  const int r = tjCompress2(jpeg, picture.row(0), picture.width(), static_cast<int>(picture.stride()), picture.height(),
+                            TJPF_BGRA, &out, &size, TJSAMP_422, kQuality, TJFLAG_ACCURATEDCT);
   tjDestroy(jpeg);
-  if (!frames_.empty()) converter_ = std::make_unique<FrameConverter>(CameraPixelFormat::mjpeg, width_, height_);
+  if (r != 0 || !out) {
+    if (out) tjFree(out);
+    return false;
+  }
+  frames_.emplace_back(out, out + size);
+  tjFree(out);
+  if (!converter_) {
+    width_ = picture.width();
+    height_ = picture.height();
+    converter_ = std::make_unique<FrameConverter>(CameraPixelFormat::mjpeg, width_, height_);
+  }
+  return true;
 }
 
 std::size_t MjpegReplay::encodedBytes() const {

@@ -3,6 +3,7 @@
 // It puts a real camera's decoding cost on the capture thread without a camera.
 //
 //   MjpegReplay replay(pictures);                 // encodes them all, once
+//   MjpegReplay grown; grown.append(*picture);    // or one at a time (one picture in memory)
 //   if (replay.decode(n, *pool.take())) ...       // picture n % count, as BGRA
 //
 // Construction on any thread; decode() on one thread at a time.
@@ -22,8 +23,15 @@ class MjpegReplay {
  public:
   static constexpr int kQuality = 85;
 
+  MjpegReplay() = default;
   // All pictures have the first one's size. Empty when there are none or one cannot be encoded.
   explicit MjpegReplay(const std::vector<std::shared_ptr<PixelBuffer>>& pictures);
+  MjpegReplay(const MjpegReplay&) = delete;
+  MjpegReplay& operator=(const MjpegReplay&) = delete;
+
+  // Encodes one more picture, of the first one's size; false (nothing added) when it has
+  // another size or cannot be encoded.
+  bool append(const PixelBuffer& picture);
 
   [[nodiscard]] bool empty() const { return frames_.empty(); }
   [[nodiscard]] std::size_t count() const { return frames_.size(); }

@@ -3,7 +3,6 @@
 #include <pthread.h>
 
 #include <chrono>
-#include <vector>
 
 #include "platform/media/PlatformException.h"
 #include "platform/media/SyntheticFrame.h"
@@ -12,16 +11,15 @@ namespace cw {
 
 namespace {
 
-// Picture `index` with noise that differs from frame to frame, as a sensor's does; the same
-// for every run.
-std::shared_ptr<PixelBuffer> noisyPicture(int width, int height, std::uint64_t index, const PixelBuffer& background) {
-  auto picture = PixelBuffer::make(width, height);
-  if (!picture) return nullptr;
-  drawSyntheticFrame(*picture, index, background);
+// Draws picture `index` with noise that differs from frame to frame, as a sensor's does; the
+// same for every run.
+void drawNoisyPicture(PixelBuffer& picture, std::uint64_t index, const PixelBuffer& background) {
+  const int width = picture.width(), height = picture.height();
+  drawSyntheticFrame(picture, index, background);
   std::uint32_t state = 0x9E3779B9u ^ static_cast<std::uint32_t>(index * 2654435761u);
   constexpr int kSpan = 2 * SyntheticCamera::kMjpegNoise + 1;
   for (int y = 0; y < height; ++y) {
-    std::uint8_t* p = picture->mutableRow(y);
+    std::uint8_t* p = picture.mutableRow(y);
     for (int x = 0; x < width * 4; ++x) {
       if (x % 4 == 3) continue;
       state ^= state << 13;
@@ -31,7 +29,6 @@ std::shared_ptr<PixelBuffer> noisyPicture(int width, int height, std::uint64_t i
       p[x] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
     }
   }
-  return picture;
 }
 
 }  // namespace
@@ -141,11 +138,16 @@ void SyntheticCamera::openStream(std::unique_lock<std::mutex>&) {
   if (format && format->pixelFormat == CameraPixelFormat::mjpeg && s->background) {
     auto& replay = replays_[{s->width, s->height}];
     if (!replay) {
-      std::vector<std::shared_ptr<PixelBuffer>> pictures;
-      for (int i = 0; i < kMjpegPictures; ++i) pictures.push_back(noisyPicture(s->width, s->height, std::uint64_t(i), *s->background));
-      replay = std::make_shared<MjpegReplay>(pictures);
+      // One picture at a time: only the encoded frames stay in memory.
+      replay = std::make_shared<MjpegReplay>();
+      auto picture = PixelBuffer::make(s->width, s->height);
+      for (int i = 0; picture && i < kMjpegPictures; ++i) {
+        drawNoisyPicture(*picture, std::uint64_t(i), *s->background);
+        if (!replay->append(*picture)) break;
+      }
     }
     s->replay = replay;
+    s->background.reset();  // the replay serves every frame
   }
   ++streamStarts_;
   stream_ = std::move(s);

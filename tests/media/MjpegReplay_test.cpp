@@ -42,13 +42,22 @@ TEST(MjpegReplay, DecodesEachPictureInTurnCloseToTheOriginal) {
 }
 
 TEST(MjpegReplay, RefusesWhatItCannotServe) {
-  EXPECT_TRUE(MjpegReplay({}).empty());
+  EXPECT_TRUE(MjpegReplay(std::vector<std::shared_ptr<PixelBuffer>>{}).empty());
+  EXPECT_TRUE(MjpegReplay().empty());
   EXPECT_TRUE(MjpegReplay({picture(320, 240, 1), picture(640, 480, 2)}).empty()) << "sizes differ";
   MjpegReplay replay({picture(320, 240, 1)});
   auto wrongSize = PixelBuffer::make(640, 480);
   EXPECT_FALSE(replay.decode(0, *wrongSize));
   auto none = PixelBuffer::make(320, 240);
-  EXPECT_FALSE(MjpegReplay({}).decode(0, *none));
+  EXPECT_FALSE(MjpegReplay().decode(0, *none));
+
+  MjpegReplay grown;
+  EXPECT_TRUE(grown.append(*picture(320, 240, 3)));
+  EXPECT_FALSE(grown.append(*picture(640, 480, 4))) << "another size";
+  EXPECT_TRUE(grown.append(*picture(320, 240, 4)));
+  EXPECT_EQ(grown.count(), 2u);
+  ASSERT_TRUE(grown.decode(3, *none));
+  EXPECT_EQ(readSyntheticFrameIndex(*none), 4);
 }
 
 }  // namespace
