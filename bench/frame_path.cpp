@@ -20,8 +20,11 @@
 // its own in a runtime folder of its own) and cuewright-camera-reader reading it (another
 // process), and a recording through the movie-file recorder and the FFmpeg writer (x264
 // ultrafast, fragmented QuickTime) with a tone as the microphone. The extension and the
-// reader inherit the two cores. Only the camera is faked: its frames are ready-made MJPEG
-// (no sensor, no USB), so the camera row is the decoding and the hand-off alone.
+// reader inherit the two cores. Faked, and said so in the closing table: the camera (its
+// frames are ready-made MJPEG: no sensor, no USB, so its row is the decoding and the hand-off
+// alone), the main queue (a plain queue takes the preview publications; no view draws them:
+// bench/app_eyeline measures the application drawing the eyeline) and the microphone (a WAV
+// file rather than PulseAudio).
 // Counters: camera_frames (made by the camera), camera_missed (frames its clock owed but never
 // made), discarded (late frames the data output threw away), passes (frames through the frame
 // path while recording), published (preview publications), vcam_sent and vcam_dropped (what
@@ -911,7 +914,7 @@ void BM_RealTime(benchmark::State& state) {
   figures.budget = 1000.0 / fps;
   figures.rows = {
       {"camera: MJPEG decode (cw-camera)", double(decode) * perFrame},
-      {"camera: hand-off to the session", double(camera - decode) * perFrame},
+      {"camera: hand-off (frames ready-made: faked)", double(camera - decode) * perFrame},
       {"enhancement: processing queue's strips", double(q.enhancement) * perFrame},
       {"enhancement: filter workers (cw-filter)", double(filters) * perFrame},
       {"preview mailbox post", double(q.publication) * perFrame},
@@ -919,11 +922,11 @@ void BM_RealTime(benchmark::State& state) {
       {"connector send", double(q.connector) * perFrame},
       {"connector queue (sinkConnection)", double(connection) * perFrame},
       {"recorder on the processing queue", double(q.recorder) * perFrame},
-      {"microphone to the recorder", double(q.audio) * perFrame},
+      {"microphone to the recorder (a WAV file)", double(q.audio) * perFrame},
       {"processing queue, between passes", double(queueRest) * perFrame},
       {"writer thread (cw-movie-writer)", double(writer) * perFrame},
       {"x264's threads", double(encoder) * perFrame},
-      {"main queue (previews)", double(mainQueue) * perFrame},
+      {"main queue (previews not drawn: faked)", double(mainQueue) * perFrame},
       {"other threads of the process", double(other) * perFrame},
       {"= this process (getrusage)", ownMs},
       {"extension process (all threads)", double(extensionNs) * perFrame},
