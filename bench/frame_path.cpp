@@ -1,7 +1,8 @@
 // The camera frame path per frame, the process held to two cores (as on a two-core machine).
 //
-// Stages, each alone, at 1920x1080 (30 fps) and 1280x720 (60 fps) on the synthetic camera's
-// pictures: the enhancement chain with the studio preset (as many filter threads as cores),
+// Stages, each alone, at 1920x1080 (30 fps) and 1280x720 (60 fps): the MJPEG decoding of a
+// camera's frames (noisy camera-like pictures encoded once, decoded to BGRA by the camera
+// conversion), the enhancement chain with the studio preset (as many filter threads as cores),
 // the preview publication (the frame path's pass with everything else off: the one-slot
 // mailbox post to the main queue), the stretch to 1280x720 for the virtual camera, and the
 // movie writer (BGRA to yuv420p and x264 on the writer's own thread, fed as fast as it takes
@@ -11,25 +12,45 @@
 // (enhancement, publication, stretch) must stay below one frame period, and all stages'
 // CPU below two.
 //
-// Real time: the synthetic camera's frames for 10 s at 30 fps (1080p) and at 60 fps (720p),
-// and the same with noisy camera-like pictures from a camera of the bench's own
-// ("camera_like:1"), through the real recording model, capture session controller, frame path, movie-file
-// recorder and FFmpeg writer, studio enhancement on, the virtual camera on (a counting sink in
-// place of the connector), a recording running with a tone as the microphone. Counters:
-// camera_frames (made by the camera), camera_missed (frames its clock owed but never made),
-// discarded (late frames the data output threw away), passes (frames through the frame
-// path while recording), published (preview publications), vcam_frames, written (encoded by
-// x264), movie_frames (video packets in the saved movie), writer_lost (passes not written,
-// the one left out by design at the writer's set-up not counted), dropped (all losses),
-// pass_ms (median, p99 and max wall time of a pass on the processing queue), setup_pass_ms
-// (the pass that set the writer up), cpu_ms_per_frame (every thread) and budget_ms.
+// Real time, what users run, 30 s at 1080p30, 720p60 and 720p30: a camera serving MJPEG
+// (noisy camera-like pictures encoded once and replayed at the camera's rate, each decoded on
+// the camera's thread by the conversion V4L2 MJPEG frames take), the real recording model,
+// capture session controller and frame path with studio enhancement, the preview mailbox,
+// the stretch into the real sink-stream connector, the real camera extension (a process of
+// its own in a runtime folder of its own) and cuewright-camera-reader reading it (another
+// process), and a recording through the movie-file recorder and the FFmpeg writer (x264
+// ultrafast, fragmented QuickTime) with a tone as the microphone. The extension and the
+// reader inherit the two cores. Faked, and said so in the closing table: the camera (its
+// frames are ready-made MJPEG: no sensor, no USB, so its row is the decoding and the hand-off
+// alone), the main queue (a plain queue takes the preview publications; no view draws them:
+// bench/app_eyeline measures the application drawing the eyeline) and the microphone (a WAV
+// file rather than PulseAudio).
+// Counters: camera_frames (made by the camera), camera_missed (frames its clock owed but never
+// made), discarded (late frames the data output threw away), passes (frames through the frame
+// path while recording), published (preview publications), vcam_sent and vcam_dropped (what
+// the connector handed to the extension and dropped), written (encoded by x264), movie_frames
+// (video packets in the saved movie), writer_lost (passes not written, the one left out by
+// design at the writer's set-up not counted), dropped (camera, data output and writer losses),
+// reader_fps (frames a second the reader received), pass_ms (median, p99 and max wall time of
+// a pass on the processing queue), setup_pass_ms (the pass that set the writer up), and CPU
+// per camera frame: cpu_ms_per_frame (this process), ext_cpu_ms (the extension),
+// app_ext_cpu_ms (the two together), reader_cpu_ms, and by stage in the closing table, from
+// each thread's run time (/proc/self/task/*/schedstat) and, within the processing queue's
+// thread, its CPU clock at the calls a pass makes outward (the post to the main queue, the
+// connector's send).
 // Target: no dropped frame at 1080p30 and at 720p60.
 //
 //   build/bench/frame_path --benchmark_counters_tabular=true
 //   build/bench/frame_path --benchmark_filter=Stage      # the stages alone (no real-time run)
+//   build/bench/frame_path --benchmark_filter=RealTime   # the whole path alone
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern "C" {
@@ -43,6 +64,8 @@ extern "C" {
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -50,6 +73,8 @@ extern "C" {
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/capture/CaptureSessionController.h"
 #include "app/capture/FramePath.h"
@@ -60,36 +85,47 @@ extern "C" {
 #include "app/capture/recording/FileSystemSaveFolder.h"
 #include "app/capture/recording/MovieFileRecorder.h"
 #include "app/capture/recording/PrivateRecordingFolder.h"
+#include "app/capture/virtualcamera/CrossProcessVirtualCameraChannel.h"
+#include "app/capture/virtualcamera/SinkStreamConnector.h"
 #include "bench/detail/CameraLikeCamera.h"
 #include "bench/detail/CameraLikeFrames.h"
 #include "bench/detail/TwoCores.h"
 #include "bench/detail/WriterFeed.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileIO.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/media/CaptureAccessBroker.h"
 #include "platform/media/FfmpegMovieWriter.h"
+#include "platform/media/MjpegReplay.h"
 #include "platform/media/MediaCaptureSession.h"
 #include "platform/media/SyntheticCameraBackend.h"
 #include "platform/media/SyntheticFrame.h"
 #include "platform/media/WavFileMicrophones.h"
 #include "platform/media/filters/StretchScaler.h"
+#include "platform/vcam/PacketSocket.h"
+#include "platform/vcam/RuntimeFolder.h"
+#include "platform/vcam/SocketSystemObject.h"
 #include "tests/fakes/FakeFileBrowser.h"
 #include "tests/fakes/FakeFolderPicker.h"
 #include "tests/fakes/IdleMovieRecorder.h"
 
+extern char** environ;
+
 namespace {
 
 using namespace cw;
+using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kRealTimeSeconds = 10;  // the recording
+constexpr double kRealTimeSeconds = 30;  // the recording
 constexpr double kWarmUpSeconds = 2;     // camera, enhancement and virtual camera running first
 constexpr int kWriterSeconds = 5;        // of frames fed to the writer alone
 
 // Per size: the stages' figures for the closing table.
 struct StageFigures {
+  double decodeMs = 0, decodeCpuMs = 0;
   double enhancementMs = 0, enhancementCpuMs = 0;
   double publicationMs = 0, publicationCpuMs = 0;
   double stretchMs = 0, stretchCpuMs = 0;
@@ -148,6 +184,27 @@ struct StageClock {
     state.counters["cpu_ms"] = cpuOut;
   }
 };
+
+// A camera's MJPEG frame to BGRA, as the capture thread converts it.
+void BM_StageMjpegDecode(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  MjpegReplay replay(bench::cameraLikeFrames(w, h, 4));
+  auto out = PixelBuffer::make(w, h);
+  if (replay.empty() || !replay.decode(0, *out)) {
+    state.SkipWithError("the pictures cannot be encoded or decoded");
+    return;
+  }
+  StageClock clock;
+  std::uint64_t i = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(replay.decode(i++, *out));
+    clock.ms.push_back(msSince(start));
+  }
+  StageFigures& f = figuresFor(state);
+  clock.report(state, f.decodeMs, f.decodeCpuMs);
+  state.counters["jpeg_kb"] = double(replay.encodedBytes()) / double(replay.count()) / 1024;
+}
 
 void BM_StageEnhancement(benchmark::State& state) {
   const int w = int(state.range(0)), h = int(state.range(1));
@@ -253,6 +310,7 @@ void BM_StageWriterCameraLike(benchmark::State& state) { writerStage(state, true
 void stageSizes(benchmark::internal::Benchmark* b) {
   b->Args({1920, 1080, 30})->Args({1280, 720, 60})->ArgNames({"w", "h", "fps"})->Unit(benchmark::kMillisecond);
 }
+BENCHMARK(BM_StageMjpegDecode)->Apply(stageSizes)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_StageEnhancement)->Apply(stageSizes)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_StagePreviewPublication)->Apply(stageSizes)->MinTime(0.5)->UseRealTime();
 BENCHMARK(BM_StageVirtualCameraStretch)->Apply(stageSizes)->MinTime(1.0)->UseRealTime();
@@ -261,14 +319,84 @@ BENCHMARK(BM_StageWriterCameraLike)->Apply(stageSizes)->Iterations(1)->UseRealTi
 
 // ---------------------------------------------------------------- the real-time run
 
-// Stands in for the connector: counts the 1280 x 720 frames it is handed.
-class CountingVirtualCamera final : public VirtualCameraFrameSink {
+std::int64_t threadCpuNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Where a pass on the processing queue reached the calls it makes outward: the processing
+// thread's CPU clock at the post to the main queue (the mailbox's publication) and at the
+// connector's send. Set only on that thread, during a pass.
+struct PassMarks {
+  std::int64_t postStart = -1, postEnd = -1, sendStart = -1, sendEnd = -1;
+};
+thread_local PassMarks* tPass = nullptr;
+
+// The processing queue's CPU by stage while recording, ns. Processing queue only; read once
+// that queue is idle.
+struct QueueStages {
+  std::int64_t enhancement = 0;  // the chain's strips on this thread (its workers are counted apart)
+  std::int64_t publication = 0;  // the mailbox's post to the main queue
+  std::int64_t stretch = 0;
+  std::int64_t connector = 0;    // the connector's send (the enqueueing runs on its own queue)
+  std::int64_t recorder = 0;     // the movie recorder's work on this thread, the writer's append
+  std::int64_t audio = 0;        // microphone buffers to the recorder
+  std::uint64_t unsplit = 0;     // passes without a post (the mailbox was full): enhancement holds the publication
+
+  void add(const PassMarks& m, std::int64_t start, std::int64_t end) {
+    std::int64_t at = start;
+    const bool posted = m.postStart >= 0 && (m.sendStart < 0 || m.postStart <= m.sendStart);
+    if (posted) {
+      enhancement += m.postStart - at;
+      publication += m.postEnd - m.postStart;
+      at = m.postEnd;
+    } else {
+      ++unsplit;
+    }
+    if (m.sendStart >= 0) {
+      (posted ? stretch : enhancement) += m.sendStart - at;
+      connector += m.sendEnd - m.sendStart;
+      at = m.sendEnd;
+    }
+    recorder += end - at;
+  }
+};
+
+// The main queue as the recording model sees it, noting the processing thread's posts.
+class MarkingScheduler final : public Scheduler {
  public:
+  explicit MarkingScheduler(Scheduler& inner) : inner_(inner) {}
+  void post(std::function<void()> work) override {
+    PassMarks* m = tPass;
+    const bool first = m && m->postStart < 0 && m->sendStart < 0;
+    if (first) m->postStart = threadCpuNs();
+    inner_.post(std::move(work));
+    if (first) m->postEnd = threadCpuNs();
+  }
+  void schedule(std::shared_ptr<WorkItem> item, Duration delay) override { inner_.schedule(std::move(item), delay); }
+  [[nodiscard]] MonoTime now() const override { return inner_.now(); }
+
+ private:
+  Scheduler& inner_;
+};
+
+// Between the frame path and the real connector: counts the frames and notes the send.
+class MarkingSink final : public VirtualCameraFrameSink {
+ public:
+  explicit MarkingSink(VirtualCameraFrameSink& next) : next_(next) {}
   void send(CameraImageRef frame) override {
+    PassMarks* m = tPass;
+    if (m) m->sendStart = threadCpuNs();
     if (frame && frame->width() == FramePath::kVirtualCameraWidth && frame->height() == FramePath::kVirtualCameraHeight)
       ++frames;
+    next_.send(std::move(frame));
+    if (m) m->sendEnd = threadCpuNs();
   }
   std::atomic<std::uint64_t> frames{0};
+
+ private:
+  VirtualCameraFrameSink& next_;
 };
 
 // What the writer of the recording did, read before its completion lets it go.
@@ -327,20 +455,36 @@ class CountedWriterMaker final : public MovieWriterMaker {
   WriterCounts& counts_;
 };
 
-// Between the session and the frame path: times every video pass made while recording.
-// Processing queue only; read once that queue is idle.
+// Between the session and the frame path: times every pass made while recording, wall and by
+// stage. Processing queue only; read once that queue is idle.
 class TimedSampleSink final : public CaptureSampleSink {
  public:
   TimedSampleSink(std::shared_ptr<CaptureSampleSink> path, const MovieRecorder& recorder)
       : path_(std::move(path)), recorder_(recorder) {}
   void didOutputVideoFrame(PixelBufferRef frame) override {
+    if (tid == 0) tid = ::gettid();
     const bool recording = recorder_.isWritingFrames();
+    PassMarks marks;
+    tPass = &marks;
     const auto start = Clock::now();
+    const std::int64_t cpu0 = threadCpuNs();
     path_->didOutputVideoFrame(std::move(frame));
-    if (recording) passMs.push_back(msSince(start));
+    const std::int64_t cpu1 = threadCpuNs();
+    tPass = nullptr;
+    if (recording) {
+      passMs.push_back(msSince(start));
+      stages.add(marks, cpu0, cpu1);
+    }
   }
-  void didOutputAudioBuffer(AudioSampleBufferRef buffer) override { path_->didOutputAudioBuffer(std::move(buffer)); }
+  void didOutputAudioBuffer(AudioSampleBufferRef buffer) override {
+    const bool recording = recorder_.isWritingFrames();
+    const std::int64_t cpu0 = threadCpuNs();
+    path_->didOutputAudioBuffer(std::move(buffer));
+    if (recording) stages.audio += threadCpuNs() - cpu0;
+  }
   std::vector<double> passMs;
+  QueueStages stages;
+  std::atomic<pid_t> tid{0};  // the processing queue's thread
 
  private:
   std::shared_ptr<CaptureSampleSink> path_;
@@ -400,17 +544,123 @@ long movieVideoFrames(const std::filesystem::path& file) {
   return count;
 }
 
+// Each thread of a process: its name and run time so far (ns, /proc/PID/task/TID/schedstat).
+struct ThreadTime {
+  std::string name;
+  std::int64_t ns = 0;
+};
+std::map<pid_t, ThreadTime> threadTimes(pid_t pid) {
+  std::map<pid_t, ThreadTime> out;
+  std::error_code ec;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& t : std::filesystem::directory_iterator(tasks, ec)) {
+    ThreadTime time;
+    std::ifstream comm(t.path() / "comm");
+    std::getline(comm, time.name);
+    std::ifstream stat(t.path() / "schedstat");
+    if (!(stat >> time.ns)) continue;
+    out[pid_t(std::stol(t.path().filename().string()))] = std::move(time);
+  }
+  return out;
+}
+// Run time per thread between two readings; a thread that began between them counts whole.
+std::map<pid_t, ThreadTime> threadTimesBetween(const std::map<pid_t, ThreadTime>& a, const std::map<pid_t, ThreadTime>& b) {
+  std::map<pid_t, ThreadTime> out;
+  for (const auto& [tid, t] : b) {
+    auto before = a.find(tid);
+    out[tid] = {t.name, t.ns - (before == a.end() ? 0 : before->second.ns)};
+  }
+  return out;
+}
+
+// A runtime folder of its own for this process and the extension it starts (made before any
+// thread, so every part of the run finds it).
+struct RuntimeDir {
+  RuntimeDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "cw-frame-path-run-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) path = pattern;
+    ::setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+  }
+  ~RuntimeDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::filesystem::path path;
+};
+
+// A program of ours run beside the bench, ended (SIGTERM, then SIGKILL) when it goes unless it
+// has ended; its CPU time comes from wait4.
+struct Child {
+  Child(std::vector<std::string> args, const std::filesystem::path& out, const std::filesystem::path& err) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Child() { end(); }
+  // Waits up to `seconds` for it to end by itself; true when it has.
+  bool wait(double seconds) {
+    for (int i = 0; pid > 0 && !ended && i < int(seconds * 100); ++i) {
+      rusage usage{};
+      int status = 0;
+      if (::wait4(pid, &status, WNOHANG, &usage) == pid) {
+        ended = true;
+        cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return ended;
+  }
+  void end() {
+    if (pid <= 0 || ended) return;
+    ::kill(pid, SIGTERM);
+    if (!wait(3)) {
+      ::kill(pid, SIGKILL);
+      wait(3);
+    }
+  }
+  pid_t pid = -1;
+  bool ended = false;
+  double cpuSeconds = 0;
+};
+
+std::string readText(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// One real-time run's CPU by stage, ms per camera frame, for the closing table.
+struct RunFigures {
+  std::string name;
+  std::vector<std::pair<std::string, double>> rows;
+  double budget = 0;
+};
+std::vector<RunFigures> gRuns;
+
 struct Snapshot {
   Clock::time_point at;
   std::uint64_t cameraFrames = 0, discarded = 0, published = 0, vcamFrames = 0;
+  std::int64_t decodeNs = 0;
   double cpuSeconds = 0;
   bench::CoreTimes cores;
+  std::map<pid_t, ThreadTime> threads, extension;
+  SinkStreamConnector::Counters connector;
 };
+
+constexpr const char* kExtensionIdentifier = "com.orbelfin.cuewright.CameraExtension";
 
 void BM_RealTime(benchmark::State& state) {
   const int width = int(state.range(0)), height = int(state.range(1)), fps = int(state.range(2));
-  const bool cameraLike = state.range(3) != 0;
   const std::string quality = height == 1080 ? "1080p" : "720p";
+  ScopedLogCapture quiet;  // the connector's log lines
+  RuntimeDir runtime;
 
   char pattern[] = "/tmp/cw-bench-frame-path-XXXXXX";
   if (!::mkdtemp(pattern)) {
@@ -422,27 +672,39 @@ void BM_RealTime(benchmark::State& state) {
   const std::filesystem::path saveFolderPath = folder / "saved";
   const std::filesystem::path tone = folder / "tone.wav";
   std::filesystem::create_directories(saveFolderPath);
-  if (!preparePrivateRecordingFolder(privateFolder).empty() ||
+  std::string why;
+  auto root = vcam::RuntimeFolder::open(&why);
+  auto providers = root ? vcam::RuntimeFolder::ensureBelow(*root, "vcam/providers", &why) : std::nullopt;
+  if (!providers || !preparePrivateRecordingFolder(privateFolder).empty() ||
       !writeTone(tone, kWarmUpSeconds + kRealTimeSeconds + 10)) {
     std::filesystem::remove_all(folder);
-    state.SkipWithError("the recording folders or the tone could not be made");
+    state.SkipWithError(("the runtime or recording folders or the tone could not be made " + why).c_str());
     return;
   }
 
-  SyntheticCameraSetup camera;
-  camera.sizes = {{1920, 1080}, {1280, 720}};
-  camera.ranges = {{1, 60}};
-  SyntheticCameraBackend synthetic({camera}, SyntheticCamera::Pacing::realTime);
-  bench::CameraLikeBackend noisy(camera);
-  CameraBackend& cameras = cameraLike ? static_cast<CameraBackend&>(noisy) : synthetic;
-  auto cameraFramesMade = [&] {
-    return cameraLike ? noisy.cameraLike()->framesDelivered() : synthetic.syntheticCamera(0)->framesDelivered();
-  };
+  // The extension, as the application starts it when no socket unit answers.
+  Child extension({CW_EXTENSION_PATH}, folder / "extension.out", folder / "extension.log");
+  const auto socket = *providers / (std::string(kExtensionIdentifier) + ".sock");
+  for (int i = 0; i < 500 && !vcam::isLivePacketSocket(socket); ++i) std::this_thread::sleep_for(10ms);
+  if (!vcam::isLivePacketSocket(socket)) {
+    std::filesystem::remove_all(folder);
+    state.SkipWithError("the extension does not answer");
+    return;
+  }
+
+  SyntheticCameraSetup mjpegCamera;
+  mjpegCamera.sizes = {{1920, 1080}, {1280, 720}};
+  mjpegCamera.ranges = {{1, 60}};
+  mjpegCamera.mjpeg = true;
+  bench::CameraLikeBackend cameras(mjpegCamera);
+  const auto& cameraLike = cameras.cameraLike();
   WavFileMicrophones microphones(tone.string());
   auto prefs = Preferences::inMemory();
   SerialQueue main("com.cuewright.bench.main");
+  MarkingScheduler markedMain(main);
   SerialQueue videoProcessing("com.cuewright.videoProcessing");
   SerialQueue sessionQueue("com.cuewright.captureSession");
+  SerialQueue sinkConnection("com.cuewright.sinkConnection");
   SystemWallClock wallClock;
   SystemCaptureDevices devices(cameras, microphones);
   CaptureAccessBroker access([&] { return cameras.probeAccess(); }, [&] { return microphones.probeAccess(); });
@@ -455,7 +717,11 @@ void BM_RealTime(benchmark::State& state) {
   CountedWriterMaker writers(writerCounts);
   SerialQueue writerSetup("com.cuewright.movieWriterSetup");
   MovieFileRecorder recorder(videoProcessing, writerSetup, writers);
-  CountingVirtualCamera virtualCamera;
+  CrossProcessVirtualCameraChannel channel(main);
+  vcam::SocketSystemObject system(*providers, "frame_path bench");
+  std::unique_ptr<SinkStreamConnector> connector;
+  std::unique_ptr<MarkingSink> marking;
+  std::unique_ptr<Child> reader;
   std::unique_ptr<CameraEnhancementModel> enhancement;
   std::unique_ptr<RecordingModel> model;
   std::shared_ptr<TimedSampleSink> timed;
@@ -467,34 +733,42 @@ void BM_RealTime(benchmark::State& state) {
   bool done = false;
   std::string failure;
   Snapshot begin, end;
+  // On the main queue.
   auto snapshot = [&] {
     Snapshot s;
     s.at = Clock::now();
-    s.cameraFrames = cameraFramesMade();
+    s.cameraFrames = cameraLike->framesDelivered();
+    s.decodeNs = cameraLike->decodeCpuNs();
     s.discarded = session.videoDataOutput()->discardedFrames();
     s.published = published.load();
-    s.vcamFrames = virtualCamera.frames.load();
+    s.vcamFrames = marking->frames.load();
     s.cpuSeconds = bench::processCpuSeconds();
     s.cores = bench::allowedCoreTimes();
+    s.threads = threadTimes(::getpid());
+    s.extension = threadTimes(extension.pid);
     return s;
   };
-  auto finish = [&](std::string why) {
+  auto finish = [&](std::string reason) {
     std::lock_guard lock(mutex);
-    failure = std::move(why);
+    failure = std::move(reason);
     done = true;
     changed.notify_all();
   };
 
   for (auto _ : state) {
     main.post([&] {
+      connector = std::make_unique<SinkStreamConnector>(main, sinkConnection, channel, system);
+      marking = std::make_unique<MarkingSink>(*connector);
       enhancement = std::make_unique<CameraEnhancementModel>(*prefs);
       enhancement->setIsEnabled(true);
       enhancement->setPreset(CameraPreset::studio);
       model = std::make_unique<RecordingModel>(RecordingModel::Services{
-          *prefs, main, videoProcessing, wallClock, devices, access, session, recorder, saveFolder, privateFolder,
+          *prefs, markedMain, videoProcessing, wallClock, devices, access, session, recorder, saveFolder,
+          privateFolder,
           std::make_unique<VideoProcessor>(std::clamp(bench::allowedCores(), 1, VideoProcessor::kMaxDefaultThreads))});
       model->enhancementModel = enhancement.get();
-      std::dynamic_pointer_cast<FramePath>(model->sampleSink())->setVirtualCameraSink(&virtualCamera);
+      model->setSinkStreamConnector(connector.get());
+      std::dynamic_pointer_cast<FramePath>(model->sampleSink())->setVirtualCameraSink(marking.get());
       timed = std::make_shared<TimedSampleSink>(model->sampleSink(), recorder);
       session.setSampleSink(timed);
       publications = model->currentFrame().publisher().dropFirst().sink([&](const CameraImageRef& frame) {
@@ -505,14 +779,24 @@ void BM_RealTime(benchmark::State& state) {
         model->setSelectedQualityID(quality);
         model->setTargetFPS(fps);
         model->setVirtualCameraEnabled(true);
+        // Another application reads the camera from the start to past the end.
+        reader = std::make_unique<Child>(
+            std::vector<std::string>{CW_CAMERA_READER_PATH, "--seconds",
+                                     std::to_string(int(kWarmUpSeconds + kRealTimeSeconds + 2))},
+            folder / "reader.json", folder / "reader.log");
         main.postAfter(durationFromSeconds(kWarmUpSeconds), [&] {
+          sinkConnection.sync();
           begin = snapshot();
+          begin.connector = connector->counters();
           model->startRecording();
           if (!model->isRecording()()) return finish(model->lastRecordingError()().value_or("the recording did not start"));
           main.postAfter(durationFromSeconds(kRealTimeSeconds), [&] {
             model->stopRecording();
             end = snapshot();
-            model->whenRecordingSettled([&] { finish(model->lastRecordingError()().value_or("")); });
+            sinkConnection.post([&] {
+              end.connector = connector->counters();
+              main.post([&] { model->whenRecordingSettled([&] { finish(model->lastRecordingError()().value_or("")); }); });
+            });
           });
         });
       });
@@ -531,14 +815,31 @@ void BM_RealTime(benchmark::State& state) {
   main.post([&] {
     saved = model ? model->lastSavedURL()() : std::nullopt;
     publications.cancel();
-    model.reset();
-    enhancement.reset();
+    if (model) model->setSinkStreamConnector(nullptr);
   });
   main.sync();
+  sinkConnection.sync();
+  const bool readerEnded = reader && reader->wait(10);
+  const std::string readerOut = reader ? readText(folder / "reader.json") : "";
+  const double readerCpu = reader ? reader->cpuSeconds : 0;
+  reader.reset();
+  main.post([&] {
+    model.reset();
+    enhancement.reset();
+    connector.reset();
+  });
+  main.sync();
+  sinkConnection.sync();
   const long movieFrames = saved ? movieVideoFrames(*saved) : -1;
+  extension.end();
   std::filesystem::remove_all(folder);
   if (!failure.empty()) {
     state.SkipWithError(failure.c_str());
+    return;
+  }
+  const nlohmann::json readerLine = nlohmann::json::parse(readerOut, nullptr, false);
+  if (!readerEnded || !readerLine.is_object()) {
+    state.SkipWithError(("the reader did not read the camera: " + readerOut).c_str());
     return;
   }
 
@@ -551,12 +852,20 @@ void BM_RealTime(benchmark::State& state) {
   const double written = double(writerCounts.encoded.load());
   // The pass that set the writer up is not written, by design.
   const double writerLost = std::max(0.0, passes - 1 - written);
+  const double vcamSent = double(end.connector.framesSent - begin.connector.framesSent);
+  const double vcamDropped = double(end.connector.droppedWhileBusy - begin.connector.droppedWhileBusy) +
+                             std::max(0, end.connector.droppedFrames - begin.connector.droppedFrames);
+  const double readerMeanMs = readerLine.value("mean_interval_ms", 0.0);
   state.counters["camera_frames"] = cameraFrames;
   state.counters["camera_missed"] = cameraMissed;
   state.counters["discarded"] = discarded;
   state.counters["passes"] = passes;
   state.counters["published"] = double(end.published - begin.published);
   state.counters["vcam_frames"] = double(end.vcamFrames - begin.vcamFrames);
+  state.counters["vcam_sent"] = vcamSent;
+  state.counters["vcam_dropped"] = vcamDropped;
+  state.counters["reader_frames"] = readerLine.value("frames", 0.0);
+  state.counters["reader_fps"] = readerMeanMs > 0 ? 1000.0 / readerMeanMs : 0;
   state.counters["written"] = written;
   state.counters["movie_frames"] = double(movieFrames);
   state.counters["writer_not_ready"] = double(writerCounts.notReady.load());
@@ -568,28 +877,107 @@ void BM_RealTime(benchmark::State& state) {
   state.counters["pass_ms"] = median(steady);
   state.counters["pass_p99_ms"] = quantile(steady, 0.99);
   state.counters["pass_max_ms"] = steady.empty() ? 0 : *std::max_element(steady.begin(), steady.end());
-  state.counters["cpu_ms_per_frame"] = cameraFrames > 0 ? (end.cpuSeconds - begin.cpuSeconds) * 1e3 / cameraFrames : 0;
-  state.counters["budget_ms"] = 1000.0 / fps;
   state.counters["slow_passes"] =
       double(std::count_if(steady.begin(), steady.end(), [&](double ms) { return ms > 1000.0 / fps; }));
-  // Of the two cores' time, the share other processes took: above a few per cent the drops
-  // may be theirs rather than the path's.
+
+  // CPU by stage, ms per camera frame.
+  const double perFrame = cameraFrames > 0 ? 1e-6 / cameraFrames : 0;  // ns -> ms per frame
+  const auto threads = threadTimesBetween(begin.threads, end.threads);
+  const auto extensionThreads = threadTimesBetween(begin.extension, end.extension);
+  const pid_t queueTid = timed->tid.load();
+  std::string queueName;
+  if (auto q = threads.find(queueTid); q != threads.end()) queueName = q->second.name;
+  std::int64_t camera = 0, queue = 0, filters = 0, writer = 0, encoder = 0, connection = 0, mainQueue = 0, other = 0;
+  std::map<std::string, std::int64_t> others;
+  for (const auto& [tid, t] : threads) {
+    if (tid == queueTid) queue += t.ns;
+    else if (t.name == "cw-camera") camera += t.ns;
+    else if (t.name == "cw-filter") filters += t.ns;
+    else if (t.name == "cw-movie-writer") writer += t.ns;
+    else if (t.name == queueName) encoder += t.ns;  // x264's threads, started where the encoder opened
+    else if (t.name.find("sinkConnection") != std::string::npos) connection += t.ns;
+    else if (t.name.find("bench.main") != std::string::npos) mainQueue += t.ns;
+    else {
+      other += t.ns;
+      others[t.name] += t.ns;
+    }
+  }
+  std::int64_t extensionNs = 0;
+  for (const auto& [tid, t] : extensionThreads) extensionNs += t.ns;
+  const std::int64_t decode = end.decodeNs - begin.decodeNs;
+  const QueueStages& q = timed->stages;
+  const std::int64_t queueRest = queue - q.enhancement - q.publication - q.stretch - q.connector - q.recorder - q.audio;
+  const double ownMs = (end.cpuSeconds - begin.cpuSeconds) * 1e3 / std::max(cameraFrames, 1.0);
+  RunFigures figures;
+  char name[40];
+  std::snprintf(name, sizeof name, "%dx%d@%d", width, height, fps);
+  figures.name = name;
+  figures.budget = 1000.0 / fps;
+  figures.rows = {
+      {"camera: MJPEG decode (cw-camera)", double(decode) * perFrame},
+      {"camera: hand-off (frames ready-made: faked)", double(camera - decode) * perFrame},
+      {"enhancement: processing queue's strips", double(q.enhancement) * perFrame},
+      {"enhancement: filter workers (cw-filter)", double(filters) * perFrame},
+      {"preview mailbox post", double(q.publication) * perFrame},
+      {"stretch to 1280x720", double(q.stretch) * perFrame},
+      {"connector send", double(q.connector) * perFrame},
+      {"connector queue (sinkConnection)", double(connection) * perFrame},
+      {"recorder on the processing queue", double(q.recorder) * perFrame},
+      {"microphone to the recorder (a WAV file)", double(q.audio) * perFrame},
+      {"processing queue, between passes", double(queueRest) * perFrame},
+      {"writer thread (cw-movie-writer)", double(writer) * perFrame},
+      {"x264's threads", double(encoder) * perFrame},
+      {"main queue (previews not drawn: faked)", double(mainQueue) * perFrame},
+      {"other threads of the process", double(other) * perFrame},
+      {"= this process (getrusage)", ownMs},
+      {"extension process (all threads)", double(extensionNs) * perFrame},
+      {"= application and extension", ownMs + double(extensionNs) * perFrame},
+      {"reader process (whole run, per measured frame)", readerCpu * 1e3 / std::max(cameraFrames, 1.0)},
+  };
+  gRuns.push_back(figures);
+  state.counters["cpu_ms_per_frame"] = ownMs;
+  state.counters["ext_cpu_ms"] = double(extensionNs) * perFrame;
+  state.counters["app_ext_cpu_ms"] = ownMs + double(extensionNs) * perFrame;
+  state.counters["reader_cpu_ms"] = readerCpu * 1e3 / std::max(cameraFrames, 1.0);
+  state.counters["decode_ms"] = double(decode) * perFrame;
+  state.counters["unsplit_passes"] = double(q.unsplit);
+  state.counters["budget_ms"] = 1000.0 / fps;
+  // Of the two cores' time, the share other processes took (the extension and the reader
+  // apart): above a few per cent the drops may be theirs rather than the path's.
   const double coreSeconds = end.cores.total - begin.cores.total;
-  const double othersBusy = (end.cores.busy - begin.cores.busy) - (end.cpuSeconds - begin.cpuSeconds);
+  const double ours = (end.cpuSeconds - begin.cpuSeconds) + double(extensionNs) / 1e9;
+  const double othersBusy = (end.cores.busy - begin.cores.busy) - ours;
   state.counters["others_percent"] = coreSeconds > 0 ? std::max(0.0, 100.0 * othersBusy / coreSeconds) : 0;
-  state.counters["own_percent"] = coreSeconds > 0 ? 100.0 * (end.cpuSeconds - begin.cpuSeconds) / coreSeconds : 0;
-  state.SetLabel(FfmpegMovieWriter::presetFor(width, height, fps));
+  state.counters["own_percent"] = coreSeconds > 0 ? 100.0 * ours / coreSeconds : 0;
+  std::string label = FfmpegMovieWriter::presetFor(width, height, fps);
+  for (const auto& [n, ns] : others)
+    if (double(ns) * perFrame >= 0.05) label += " " + n + "=" + std::to_string(double(ns) * perFrame).substr(0, 5);
+  state.SetLabel(label);
 }
 BENCHMARK(BM_RealTime)
-    ->Args({1920, 1080, 30, 0})
-    ->Args({1280, 720, 60, 0})
-    ->Args({1920, 1080, 30, 1})
-    ->Args({1280, 720, 60, 1})
-    ->Args({1280, 720, 30, 1})  // the most the slower preset is chosen for
-    ->ArgNames({"w", "h", "fps", "camera_like"})
+    ->Args({1920, 1080, 30})
+    ->Args({1280, 720, 60})
+    ->Args({1280, 720, 30})  // the most the slower preset is chosen for
+    ->ArgNames({"w", "h", "fps"})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
+
+void printRunTable() {
+  if (gRuns.empty()) return;
+  std::printf("\nreal time, CPU ms per camera frame by stage (thread run time; the camera is MJPEG made beforehand)\n");
+  std::printf("%-48s", "stage");
+  for (const auto& r : gRuns) std::printf(" %13s", r.name.c_str());
+  std::printf("\n");
+  for (std::size_t i = 0; i < gRuns.front().rows.size(); ++i) {
+    std::printf("%-48s", gRuns.front().rows[i].first.c_str());
+    for (const auto& r : gRuns) std::printf(" %13.3f", r.rows[i].second);
+    std::printf("\n");
+  }
+  std::printf("%-48s", "frame period");
+  for (const auto& r : gRuns) std::printf(" %13.3f", r.budget);
+  std::printf("\n");
+}
 
 std::string wallAndCpu(double wall, double cpu) {
   char text[40];
@@ -600,16 +988,17 @@ std::string wallAndCpu(double wall, double cpu) {
 void printStageTable() {
   if (gStages.empty()) return;
   std::printf("\nper frame, ms: wall on the stage's thread / CPU of every thread\n");
-  std::printf("%-13s %15s %15s %15s %15s %15s %12s %12s\n", "frame", "enhancement", "publication", "stretch",
-              "writer", "writer(noisy)", "queue_total", "cpu_total");
+  std::printf("%-13s %15s %15s %15s %15s %15s %15s %12s %12s\n", "frame", "mjpeg_decode", "enhancement",
+              "publication", "stretch", "writer", "writer(noisy)", "queue_total", "cpu_total");
   for (const auto& [size, f] : gStages) {
     char name[24];
     std::snprintf(name, sizeof name, "%dx%d@%d", size.first, size.second, f.fps);
-    // The processing queue runs the first three in turn; the writer runs beside it.
+    // The processing queue runs enhancement, publication and stretch in turn; the camera's
+    // thread decodes and the writer encodes beside it.
     const double queue = f.enhancementMs + f.publicationMs + f.stretchMs;
-    const double cpu = f.enhancementCpuMs + f.publicationCpuMs + f.stretchCpuMs + f.writerNoisyCpuMs;
-    std::printf("%-13s %15s %15s %15s %15s %15s %12.3f %12.3f\n", name,
-                wallAndCpu(f.enhancementMs, f.enhancementCpuMs).c_str(),
+    const double cpu = f.decodeCpuMs + f.enhancementCpuMs + f.publicationCpuMs + f.stretchCpuMs + f.writerNoisyCpuMs;
+    std::printf("%-13s %15s %15s %15s %15s %15s %15s %12.3f %12.3f\n", name,
+                wallAndCpu(f.decodeMs, f.decodeCpuMs).c_str(), wallAndCpu(f.enhancementMs, f.enhancementCpuMs).c_str(),
                 wallAndCpu(f.publicationMs, f.publicationCpuMs).c_str(), wallAndCpu(f.stretchMs, f.stretchCpuMs).c_str(),
                 wallAndCpu(f.writerMs, f.writerCpuMs).c_str(), wallAndCpu(f.writerNoisyMs, f.writerNoisyCpuMs).c_str(),
                 queue, cpu);
@@ -629,5 +1018,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   printStageTable();
+  printRunTable();
   return 0;
 }

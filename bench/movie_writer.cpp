@@ -22,16 +22,21 @@ namespace {
 
 using namespace cw;
 
+// The writer's conversion (our own pass where the CPU has AVX2) and libswscale's, which it
+// replaces there.
 void BM_ConvertBgraToYuv420(benchmark::State& state) {
   const int width = int(state.range(0));
   const int height = int(state.range(1));
+  const bool libswscale = state.range(2) != 0;
   const auto frames = bench::cameraLikeFrames(width, height, 4);
   AVFrame* yuv = av_frame_alloc();
   yuv->format = 0;  // AV_PIX_FMT_YUV420P
   yuv->width = width;
   yuv->height = height;
   av_frame_get_buffer(yuv, 0);
-  detail::BgraToYuv420 convert;
+  detail::BgraToYuv420 convert(libswscale ? detail::BgraToYuv420::Method::libswscale
+                                          : detail::BgraToYuv420::Method::automatic);
+  state.SetLabel(convert.usesOwnPass() ? "own AVX2 pass" : "libswscale");
   std::size_t i = 0;
   for (auto _ : state) {
     convert(*frames[i++ % frames.size()], yuv->data, yuv->linesize, width, height);
@@ -39,7 +44,13 @@ void BM_ConvertBgraToYuv420(benchmark::State& state) {
   }
   av_frame_free(&yuv);
 }
-BENCHMARK(BM_ConvertBgraToYuv420)->Args({1920, 1080})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertBgraToYuv420)
+    ->Args({1920, 1080, 0})
+    ->Args({1280, 720, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({1280, 720, 1})
+    ->ArgNames({"w", "h", "libswscale"})
+    ->Unit(benchmark::kMillisecond);
 
 // Ten seconds of frames at the camera's rate, appended as soon as the writer takes them;
 // wall time per frame is what the writer can sustain.

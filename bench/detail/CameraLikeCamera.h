@@ -1,6 +1,9 @@
 // A camera for the capture benchmarks that delivers noisy camera-like pictures
-// (cameraLikeFrames) in real time at its active rate, each copied into a buffer of its own
-// pool as a driver's would be, through the same device interface as the synthetic camera's.
+// (cameraLikeFrames) in real time at its active rate, through the same device interface as the
+// synthetic camera's. Raw, each picture is copied into a buffer of its own pool as a driver's
+// would be; as MJPEG (the setup's mjpeg), the pictures are encoded once and each frame is
+// decoded into the pool's buffer by the conversion V4L2 MJPEG frames take (MjpegReplay), on
+// the camera's thread ("cw-camera"), whose CPU time in the decoding it counts.
 // Its backend offers the one camera.
 //
 //   CameraLikeBackend cameras(SyntheticCameraSetup{...});   // sizes and rates
@@ -10,6 +13,10 @@
 // Any thread; the streaming calls on the session queue.
 #pragma once
 
+#include <pthread.h>
+#include <time.h>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -22,6 +29,7 @@
 
 #include "bench/detail/CameraLikeFrames.h"
 #include "platform/media/CameraBackend.h"
+#include "platform/media/MjpegReplay.h"
 #include "platform/media/SyntheticCameraBackend.h"
 
 namespace cw::bench {
@@ -50,6 +58,11 @@ class CameraLikeCamera final : public CameraDevice {
     return thread_.joinable();
   }
   [[nodiscard]] std::uint64_t framesDelivered() const { return delivered_; }
+  // CPU time the camera's thread spent decoding MJPEG so far, and the frames it decoded.
+  [[nodiscard]] std::int64_t decodeCpuNs() const { return decodeCpuNs_; }
+  [[nodiscard]] std::uint64_t framesDecoded() const { return decoded_; }
+  // Of the encoded pictures of the active size (0 before the first stream or when raw).
+  [[nodiscard]] std::size_t encodedBytes() const { return encodedBytes_; }
 
  protected:
   // A new format or rate: the stream starts over in it.
@@ -68,9 +81,16 @@ class CameraLikeCamera final : public CameraDevice {
     const double rate = d.isValid() ? 1.0 / d.seconds() : (format && format->maxFrameRate() > 0 ? format->maxFrameRate() : 30);
     auto& pictures = pictures_[{w, h}];
     if (pictures.empty()) pictures = cameraLikeFrames(w, h, kPictures);
+    std::shared_ptr<MjpegReplay> replay;
+    if (format && format->pixelFormat == CameraPixelFormat::mjpeg) {
+      auto& made = replays_[{w, h}];
+      if (!made) made = std::make_shared<MjpegReplay>(pictures);
+      replay = made;
+      encodedBytes_ = replay->encodedBytes();
+    }
     auto pool = std::make_shared<PixelBufferPool>(w, h);
     stopping_ = false;
-    thread_ = std::thread([this, &pictures, pool, interval = std::chrono::duration<double>(1.0 / rate),
+    thread_ = std::thread([this, &pictures, replay, pool, interval = std::chrono::duration<double>(1.0 / rate),
                            handler = handler_] {
       auto next = std::chrono::steady_clock::now();
       for (std::uint64_t i = 0;; ++i) {
@@ -82,13 +102,27 @@ class CameraLikeCamera final : public CameraDevice {
         if (auto now = std::chrono::steady_clock::now(); next < now) next = now;  // late: no catching up
         std::shared_ptr<PixelBuffer> frame = pool->take();
         if (!frame) continue;
-        const PixelBuffer& picture = *pictures[i % pictures.size()];
-        std::memcpy(frame->mutableRow(0), picture.row(0), picture.byteCount());
+        if (replay) {
+          const std::int64_t cpu0 = threadCpuNs();
+          const bool decoded = replay->decode(i, *frame);
+          decodeCpuNs_ += threadCpuNs() - cpu0;
+          if (!decoded) continue;
+          ++decoded_;
+        } else {
+          const PixelBuffer& picture = *pictures[i % pictures.size()];
+          std::memcpy(frame->mutableRow(0), picture.row(0), picture.byteCount());
+        }
         frame->setHostTime(hostTimeNow());
         handler(std::move(frame));
         ++delivered_;
       }
     });
+    pthread_setname_np(thread_.native_handle(), "cw-camera");
+  }
+  static std::int64_t threadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
   }
   void close() {
     if (!thread_.joinable()) return;
@@ -107,7 +141,11 @@ class CameraLikeCamera final : public CameraDevice {
   std::condition_variable wake_;
   bool stopping_ = false;
   std::map<std::pair<int, int>, std::vector<std::shared_ptr<PixelBuffer>>> pictures_;
+  std::map<std::pair<int, int>, std::shared_ptr<MjpegReplay>> replays_;
   std::atomic<std::uint64_t> delivered_{0};
+  std::atomic<std::uint64_t> decoded_{0};
+  std::atomic<std::int64_t> decodeCpuNs_{0};
+  std::atomic<std::size_t> encodedBytes_{0};
 };
 
 class CameraLikeBackend final : public CameraBackend {

@@ -1,6 +1,7 @@
 #include "platform/media/FfmpegMovieWriter.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -402,6 +403,9 @@ bool FfmpegMovieWriter::startWriting() {
   m.headerEnd = m.committedEnd = avio_tell(m.io);
   m.state = MovieWriterStatus::writing;
   m.worker = std::thread([&m] { m.run(); });
+  // Named, so that a profile tells the writer's work from its caller's (x264's own threads
+  // carry the name of the thread that opened the encoder).
+  pthread_setname_np(m.worker.native_handle(), "cw-movie-writer");
   return true;
 }
 

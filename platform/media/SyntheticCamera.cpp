@@ -1,11 +1,37 @@
 #include "platform/media/SyntheticCamera.h"
 
+#include <pthread.h>
+
 #include <chrono>
 
 #include "platform/media/PlatformException.h"
 #include "platform/media/SyntheticFrame.h"
 
 namespace cw {
+
+namespace {
+
+// Draws picture `index` with noise that differs from frame to frame, as a sensor's does; the
+// same for every run.
+void drawNoisyPicture(PixelBuffer& picture, std::uint64_t index, const PixelBuffer& background) {
+  const int width = picture.width(), height = picture.height();
+  drawSyntheticFrame(picture, index, background);
+  std::uint32_t state = 0x9E3779B9u ^ static_cast<std::uint32_t>(index * 2654435761u);
+  constexpr int kSpan = 2 * SyntheticCamera::kMjpegNoise + 1;
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* p = picture.mutableRow(y);
+    for (int x = 0; x < width * 4; ++x) {
+      if (x % 4 == 3) continue;
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      const int v = p[x] + static_cast<int>(state % kSpan) - SyntheticCamera::kMjpegNoise;
+      p[x] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+  }
+}
+
+}  // namespace
 
 struct SyntheticCamera::Stream {
   int width = 0;
@@ -15,6 +41,7 @@ struct SyntheticCamera::Stream {
   std::uint64_t firstIndex = 0; // frame index at the stream's start
   std::unique_ptr<PixelBufferPool> pool;
   std::shared_ptr<PixelBuffer> background;
+  std::shared_ptr<MjpegReplay> replay;  // MJPEG formats only
   std::thread thread;
   std::mutex wakeMutex;
   std::condition_variable wake;
@@ -108,11 +135,27 @@ void SyntheticCamera::openStream(std::unique_lock<std::mutex>&) {
   s->pool = std::make_unique<PixelBufferPool>(s->width, s->height);
   s->background = PixelBuffer::make(s->width, s->height);
   if (s->background) drawSyntheticBackground(*s->background);
+  if (format && format->pixelFormat == CameraPixelFormat::mjpeg && s->background) {
+    auto& replay = replays_[{s->width, s->height}];
+    if (!replay) {
+      // One picture at a time: only the encoded frames stay in memory.
+      replay = std::make_shared<MjpegReplay>();
+      auto picture = PixelBuffer::make(s->width, s->height);
+      for (int i = 0; picture && i < kMjpegPictures; ++i) {
+        drawNoisyPicture(*picture, std::uint64_t(i), *s->background);
+        if (!replay->append(*picture)) break;
+      }
+    }
+    s->replay = replay;
+    s->background.reset();  // the replay serves every frame
+  }
   ++streamStarts_;
   stream_ = std::move(s);
   if (pacing_ == Pacing::realTime) {
     Stream* raw = stream_.get();
     raw->thread = std::thread([this, raw] { run(raw); });
+    // Named, so that a profile tells the capture thread's work from the rest.
+    pthread_setname_np(raw->thread.native_handle(), "cw-camera");
   }
 }
 
@@ -136,7 +179,9 @@ void SyntheticCamera::closeStream(std::unique_lock<std::mutex>& lock) {
 PixelBufferRef SyntheticCamera::makeFrame(Stream& s, std::uint64_t index, HostTime hostTime) {
   std::shared_ptr<PixelBuffer> frame = s.pool->take();
   if (!frame) return nullptr;
-  if (s.background) drawSyntheticFrame(*frame, index, *s.background);
+  if (s.replay) {
+    if (!s.replay->decode(index, *frame)) return nullptr;
+  } else if (s.background) drawSyntheticFrame(*frame, index, *s.background);
   else drawSyntheticFrame(*frame, index);
   frame->setHostTime(hostTime);
   return frame;

@@ -3,6 +3,11 @@
 // of its own; stepped, it makes one frame per step() on the caller's thread, stamped with a host
 // time that advances by exactly one frame duration, so tests decide when frames arrive.
 //
+// A camera set up for MJPEG (its formats' pixel format) draws its first kMjpegPictures frames
+// with sensor-like noise once per size, encodes them as MJPEG and serves them in turn, each
+// decoded to BGRA on its thread as a real MJPEG camera's frames are: frame N shows picture
+// N modulo kMjpegPictures.
+//
 // Failure injection for tests: input creation fails, a preset is refused, locking fails, the
 // frame-duration setters throw (with or without a reason), the camera disappears.
 //
@@ -17,12 +22,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
 
 #include "platform/media/CameraDevice.h"
+#include "platform/media/MjpegReplay.h"
 
 namespace cw {
 
@@ -32,6 +39,8 @@ class SyntheticCamera final : public CameraDevice {
   enum class DurationFault { none, throwWithReason, throwWithoutReason };
   static constexpr const char* kDurationFaultReason = "the synthetic camera refuses this frame duration";
   static constexpr double kDefaultRate = 30;  // frames per second, for a format without ranges
+  static constexpr int kMjpegPictures = 8;
+  static constexpr int kMjpegNoise = 4;  // sensor noise of the MJPEG pictures, +- this in each channel
 
   SyntheticCamera(CameraDescription description, Pacing pacing);
   // Stops streaming.
@@ -84,6 +93,7 @@ class SyntheticCamera final : public CameraDevice {
 
   mutable std::mutex mutex_;  // the stream and the refused presets
   std::set<CaptureSessionPreset> refused_;
+  std::map<std::pair<int, int>, std::shared_ptr<MjpegReplay>> replays_;  // by size, made once
   FrameHandler handler_;
   std::unique_ptr<Stream> stream_;
   std::uint64_t nextIndex_ = 0;

@@ -14,7 +14,8 @@ CameraDescription SyntheticCameraBackend::describe(const SyntheticCameraSetup& s
   d.uniqueID = std::move(uniqueID);
   d.localizedName = setup.name;
   d.kind = CaptureDeviceKind::externalCamera;
-  for (const auto& [w, h] : setup.sizes) d.formats.push_back(CameraFormat{CameraPixelFormat::bgra, w, h, setup.ranges});
+  const CameraPixelFormat pixels = setup.mjpeg ? CameraPixelFormat::mjpeg : CameraPixelFormat::bgra;
+  for (const auto& [w, h] : setup.sizes) d.formats.push_back(CameraFormat{pixels, w, h, setup.ranges});
   d.activeFormat = 0;
   return d;
 }

@@ -10,6 +10,7 @@ namespace cw {
 namespace {
 
 constexpr std::string_view kPrefix = "synthetic";
+constexpr std::string_view kMjpegPrefix = "synthetic-mjpeg";
 constexpr double kMaxSyntheticRate = 240;
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
@@ -71,18 +72,11 @@ std::optional<FrameRateRange> parseRange(std::string_view s) {
 
 SyntheticCameraSetupResult failure(std::string text) { return {{}, std::move(text)}; }
 
-}  // namespace
-
-bool asksForSyntheticCameras(std::string_view value) {
-  return value == kPrefix || (value.size() > kPrefix.size() && value.substr(0, kPrefix.size()) == kPrefix &&
-                              value[kPrefix.size()] == ':');
-}
-
-SyntheticCameraSetupResult parseSyntheticCameraSetup(std::string_view value) {
-  if (!asksForSyntheticCameras(value)) return failure("not a synthetic camera request");
-  if (value == kPrefix) return {{SyntheticCameraSetup{}}, ""};
+// What follows the prefix: nothing, or ':' and the cameras.
+SyntheticCameraSetupResult parseCameras(std::string_view cameras) {
+  if (cameras.empty()) return {{SyntheticCameraSetup{}}, ""};
   SyntheticCameraSetupResult result;
-  for (std::string_view entry : split(value.substr(kPrefix.size() + 1), ';')) {
+  for (std::string_view entry : split(cameras.substr(1), ';')) {
     entry = trim(entry);
     if (entry.empty()) return failure("an empty camera entry");
     SyntheticCameraSetup setup;
@@ -121,6 +115,27 @@ SyntheticCameraSetupResult parseSyntheticCameraSetup(std::string_view value) {
     }
     result.cameras.push_back(std::move(setup));
   }
+  return result;
+}
+
+// The prefix `value` starts with, followed by nothing or ':'; empty when none.
+std::string_view prefixOf(std::string_view value) {
+  for (std::string_view prefix : {kMjpegPrefix, kPrefix})
+    if (value == prefix || (value.size() > prefix.size() && value.substr(0, prefix.size()) == prefix &&
+                            value[prefix.size()] == ':'))
+      return prefix;
+  return {};
+}
+
+}  // namespace
+
+bool asksForSyntheticCameras(std::string_view value) { return !prefixOf(value).empty(); }
+
+SyntheticCameraSetupResult parseSyntheticCameraSetup(std::string_view value) {
+  const std::string_view prefix = prefixOf(value);
+  if (prefix.empty()) return failure("not a synthetic camera request");
+  SyntheticCameraSetupResult result = parseCameras(value.substr(prefix.size()));
+  for (SyntheticCameraSetup& camera : result.cameras) camera.mjpeg = prefix == kMjpegPrefix;
   return result;
 }
 

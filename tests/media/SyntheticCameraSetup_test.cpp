@@ -12,10 +12,19 @@ using Ranges = std::vector<FrameRateRange>;
 TEST(SyntheticCameraSetup, WhoAsks) {
   EXPECT_TRUE(asksForSyntheticCameras("synthetic"));
   EXPECT_TRUE(asksForSyntheticCameras("synthetic:Desk"));
+  EXPECT_TRUE(asksForSyntheticCameras("synthetic-mjpeg"));
+  EXPECT_TRUE(asksForSyntheticCameras("synthetic-mjpeg:Desk"));
+  EXPECT_FALSE(asksForSyntheticCameras("synthetic-"));
+  EXPECT_FALSE(asksForSyntheticCameras("synthetic-mjpegs"));
   EXPECT_FALSE(asksForSyntheticCameras(""));
   EXPECT_FALSE(asksForSyntheticCameras("v4l2"));
   EXPECT_FALSE(asksForSyntheticCameras("synthetically"));
   EXPECT_FALSE(asksForSyntheticCameras("Synthetic"));
+}
+
+SyntheticCameraSetup mjpeg(SyntheticCameraSetup setup) {
+  setup.mjpeg = true;
+  return setup;
 }
 
 TEST(SyntheticCameraSetup, Parses) {
@@ -33,6 +42,9 @@ TEST(SyntheticCameraSetup, Parses) {
       {"synthetic:Slow=@29.97", {{"Slow", standard.sizes, Ranges{{29.97, 29.97}}}}},
       {"synthetic:Desk=640x480; cuewright Camera=1280x720@30",
        {{"Desk", Sizes{{640, 480}}, standard.ranges}, {"cuewright Camera", Sizes{{1280, 720}}, Ranges{{30, 30}}}}},
+      {"synthetic-mjpeg", {mjpeg(standard)}},
+      {"synthetic-mjpeg:Desk=1920x1080@30; Side",
+       {mjpeg({"Desk", Sizes{{1920, 1080}}, Ranges{{30, 30}}}), mjpeg({"Side", standard.sizes, standard.ranges})}},
   };
   for (const auto& c : cases) {
     SyntheticCameraSetupResult r = parseSyntheticCameraSetup(c.value);
@@ -45,7 +57,8 @@ TEST(SyntheticCameraSetup, RefusesWhatItDoesNotUnderstand) {
   for (const char* value : {"synthetic:", "synthetic:;Desk", "synthetic:=640x480", "synthetic:Desk=640", "synthetic:Desk=0x480",
                             "synthetic:Desk=641x480", "synthetic:Desk=99999x480", "synthetic:Desk=640x480@",
                             "synthetic:Desk=640x480@30-1", "synthetic:Desk=640x480@abc", "synthetic:Desk=640x480@0",
-                            "synthetic:Desk=640x480@nan", "synthetic:Desk=640x480@1000", "v4l2"}) {
+                            "synthetic:Desk=640x480@nan", "synthetic:Desk=640x480@1000", "synthetic-mjpeg:",
+                            "synthetic-mjpeg:Desk=641x480", "v4l2"}) {
     SyntheticCameraSetupResult r = parseSyntheticCameraSetup(value);
     EXPECT_NE(r.error, "") << value;
     EXPECT_TRUE(r.cameras.empty()) << value;

@@ -2,7 +2,9 @@
 // each injected failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -91,6 +93,46 @@ TEST(SyntheticCamera, ANewFormatOrRateRestartsTheStream) {
   EXPECT_EQ(cam->streamStarts(), 3);
   cam->setActiveFormat(0);
   EXPECT_DOUBLE_EQ(cam->currentFrameRate(), 30) << "a new format drops the old duration";
+}
+
+// Mean absolute difference of the colour channels.
+double meanDifference(const PixelBuffer& a, const PixelBuffer& b) {
+  double total = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width() * 4; ++x)
+      if (x % 4 != 3) total += std::abs(int(a.row(y)[x]) - int(b.row(y)[x]));
+  return total / (double(a.width()) * a.height() * 3);
+}
+
+TEST(SyntheticCamera, AnMjpegCameraServesItsPicturesDecodedInTurn) {
+  SyntheticCameraSetup setup = deskSetup();
+  setup.mjpeg = true;
+  SyntheticCameraBackend backend({setup}, Pacing::stepped);
+  auto cam = backend.syntheticCamera(0);
+  EXPECT_EQ(cam->formats().front().pixelFormat, CameraPixelFormat::mjpeg);
+  Frames got;
+  ASSERT_TRUE(cam->startStreaming(got.handler()));
+  const int n = SyntheticCamera::kMjpegPictures + 2;
+  for (int i = 0; i < n; ++i) ASSERT_TRUE(cam->step());
+  ASSERT_EQ(got.count(), std::size_t(n));
+  auto plain = PixelBuffer::make(640, 480);
+  for (int i = 0; i < n; ++i) {
+    const PixelBuffer& frame = *got.frames[std::size_t(i)];
+    ASSERT_EQ(frame.width(), 640);
+    ASSERT_EQ(frame.height(), 480);
+    EXPECT_EQ(readSyntheticFrameIndex(frame), i % SyntheticCamera::kMjpegPictures) << i;
+    drawSyntheticFrame(*plain, std::uint64_t(i % SyntheticCamera::kMjpegPictures));
+    // Noise and the codec's loss, no more: the picture is the synthetic one.
+    EXPECT_LT(meanDifference(frame, *plain), 6.0) << i;
+    EXPECT_EQ(frame.row(0)[3], 255) << "opaque";
+  }
+  EXPECT_GT(meanDifference(*got.frames[0], *got.frames[1]), 0.5) << "each picture has noise of its own";
+  const auto first = got.frames[0]->bytes();
+  const auto again = got.frames[SyntheticCamera::kMjpegPictures]->bytes();
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), again.begin())) << "replayed, not made anew";
+  cam->setActiveFormat(1);
+  ASSERT_TRUE(cam->step());
+  EXPECT_EQ(got.frames.back()->width(), 320) << "a new size has pictures of its own";
 }
 
 TEST(SyntheticCamera, RealTimeRunsAtItsRateOnItsOwnThread) {

@@ -1,5 +1,7 @@
 #include "platform/media/filters/StripThreadPool.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 
 namespace cw::filters {
@@ -17,7 +19,11 @@ StripThreadPool::~StripThreadPool() {
 
 void StripThreadPool::startWorkers() {
   workers_.reserve(static_cast<std::size_t>(threads_ - 1));
-  for (int w = 1; w < threads_; ++w) workers_.emplace_back([this, w] { workerLoop(w); });
+  for (int w = 1; w < threads_; ++w) {
+    workers_.emplace_back([this, w] { workerLoop(w); });
+    // Named, so that a profile tells the filters' work from their caller's.
+    pthread_setname_np(workers_.back().native_handle(), "cw-filter");
+  }
 }
 
 void StripThreadPool::runErased(int count, Entry entry, void* context) {
