@@ -1,5 +1,6 @@
 #include "app/capture/recording/MovieFileRecorder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <system_error>
@@ -55,11 +56,19 @@ struct MovieFileRecorder::Recording {
   bool finishRequested = false;
   std::deque<HeldFrame> heldVideo;
   std::deque<AudioSampleBufferRef> heldAudio;
+  // What the movie holds so far, for the sound still on its way at the stop.
+  HostTime framePeriod = 0;
+  HostTime lastFrameTime = 0;
+  bool soundAppended = false;
+  HostTime soundEnd = 0;
+  std::shared_ptr<WorkItem> soundTailDeadline;
 
   // The writer has failed while writing: said once, so the recording stops now.
   [[nodiscard]] bool writerHasFailed();
   void appendVideo(const PixelBufferRef& frame, HostTime time);
   void appendAudio(const AudioSampleBufferRef& buffer);
+  // The sound reaches the end of the last frame (or there is none to wait for).
+  [[nodiscard]] bool soundReachesThePictureEnd() const;
   void setupFinished(WriterSetup made);
   void end();
 };
@@ -72,10 +81,14 @@ struct MovieFileRecorder::State : std::enable_shared_from_this<State> {
   Scheduler& setup;
   MovieWriterMaker& writers;
   std::shared_ptr<Recording> current;  // armed and not yet finished
+  // Finished, waiting for the sound captured before the stop, which comes later than the
+  // pictures on a busy machine.
+  std::vector<std::shared_ptr<Recording>> waitingForSound;
   bool isWritingFrames = false;
 
   void startSetup(int width, int height);
   void finishRecording();
+  void endWaitingForSound(const std::shared_ptr<Recording>& r);
 };
 
 MovieVideoSettings MovieFileRecorder::videoSettings(int width, int height, double targetFPS) {
@@ -114,6 +127,7 @@ void MovieFileRecorder::State::startSetup(int width, int height) {
   const std::shared_ptr<Recording> r = current;
   r->stage = Recording::Stage::settingUp;
   const double fps = r->callbacks.targetFPS ? r->callbacks.targetFPS() : 30;
+  r->framePeriod = HostTime(1e9 / videoSettings(width, height, fps).expectedFrameRate);
   // Opening the encoders takes longer than a frame period at high rates: done on the setup
   // queue, so the processing queue keeps taking the camera's frames meanwhile.
   setup.post([weak = weak_from_this(), &writers = writers, &processing = processing, r, file = r->file,
@@ -190,6 +204,7 @@ void MovieFileRecorder::Recording::appendVideo(const PixelBufferRef& frame, Host
   // The shared picture itself: the writer converts it and, should the camera's size have
   // changed, scales it to the size the movie began with.
   writer->appendVideo(frame, time);
+  lastFrameTime = time;
 }
 
 void MovieFileRecorder::Recording::appendAudio(const AudioSampleBufferRef& buffer) {
@@ -198,6 +213,18 @@ void MovieFileRecorder::Recording::appendAudio(const AudioSampleBufferRef& buffe
       !writer->isReadyForMoreMediaData(MovieTrack::audio))
     return;
   writer->appendAudio(AudioSamples{buffer->samples, buffer->channelCount, buffer->sampleRate, buffer->hostTime});
+  if (buffer->sampleRate > 0) {
+    soundAppended = true;
+    soundEnd = std::max(soundEnd, buffer->hostTime + HostTime(double(buffer->frameCount) * 1e9 / buffer->sampleRate));
+  }
+}
+
+bool MovieFileRecorder::Recording::soundReachesThePictureEnd() const {
+  // Half a microphone buffer short is in step; a movie without sound, or whose writer failed,
+  // waits for none.
+  constexpr HostTime kSlack = 10'000'000;
+  if (!soundAppended || !writer || writer->status() != MovieWriterStatus::writing) return true;
+  return soundEnd + kSlack >= lastFrameTime + framePeriod;
 }
 
 void MovieFileRecorder::writeVideoFrame(const PixelBufferRef& frame, int cameraWidth, int cameraHeight,
@@ -220,7 +247,18 @@ void MovieFileRecorder::writeVideoFrame(const PixelBufferRef& frame, int cameraW
 
 void MovieFileRecorder::writeAudio(const AudioSampleBufferRef& buffer) {
   State& s = *state_;
-  if (!buffer || !s.isWritingFrames || !s.current) return;
+  if (!buffer) return;
+  for (std::size_t i = 0; i < s.waitingForSound.size();) {
+    const std::shared_ptr<Recording> r = s.waitingForSound[i];
+    // Sound captured after the picture's end is not the movie's.
+    if (buffer->hostTime < r->lastFrameTime + r->framePeriod) r->appendAudio(buffer);
+    if (buffer->hostTime >= r->lastFrameTime + r->framePeriod || r->soundReachesThePictureEnd()) {
+      s.endWaitingForSound(r);
+    } else {
+      ++i;
+    }
+  }
+  if (!s.isWritingFrames || !s.current) return;
   Recording& r = *s.current;
   if (r.stage == Recording::Stage::writing) {
     r.appendAudio(buffer);
@@ -240,7 +278,27 @@ void MovieFileRecorder::State::finishRecording() {
     r->finishRequested = true;
     return;
   }
+  if (r->stage == Recording::Stage::writing && !r->soundReachesThePictureEnd()) {
+    // The microphone's buffers reach this queue after the camera's frames: the sound captured
+    // up to the last frame's end is still taken, for a bounded time.
+    r->soundTailDeadline = processing.postAfter(kSoundTailWait, [weak = weak_from_this(), wr = std::weak_ptr(r)] {
+      auto s = weak.lock();
+      auto rec = wr.lock();
+      if (s && rec) s->endWaitingForSound(rec);
+    });
+    waitingForSound.push_back(std::move(r));
+    return;
+  }
   r->end();
+}
+
+void MovieFileRecorder::State::endWaitingForSound(const std::shared_ptr<Recording>& r) {
+  const auto at = std::find(waitingForSound.begin(), waitingForSound.end(), r);
+  if (at == waitingForSound.end()) return;
+  const std::shared_ptr<Recording> ending = *at;
+  waitingForSound.erase(at);
+  if (ending->soundTailDeadline) ending->soundTailDeadline->cancel();
+  ending->end();
 }
 
 void MovieFileRecorder::Recording::end() {

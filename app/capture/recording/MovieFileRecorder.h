@@ -7,7 +7,8 @@
 // writer is ready they are appended in order with their own times, the first of them starting
 // the movie's time line, and every later frame and microphone buffer is appended while the
 // writer takes more. A writer that fails is reported at the next frame or buffer. finish()
-// marks the inputs finished and lets the writer finish (after the setup, should one still
+// takes no more frames, waits (kSoundTailWait at most) for the sound up to the last frame's
+// end, which a busy machine delivers after the frames, then marks the inputs finished and lets the writer finish (after the setup, should one still
 // run); the recording's callbacks say how it ended. A recording that keeps nothing (no frame
 // written, a writer that failed before anything of the movie played) leaves no file.
 //
@@ -40,6 +41,8 @@ class MovieFileRecorder final : public MovieRecorder {
   // Held while the writer is set up: 0.13 s at 60 fps, as many as the writer's queue takes.
   static constexpr std::size_t kFramesHeldDuringSetup = 8;
   static constexpr std::size_t kAudioBuffersHeldDuringSetup = 32;  // 0.68 s of 1024 frames at 48 kHz
+  // How long a finished recording waits for the sound captured up to its last frame's end.
+  static constexpr Duration kSoundTailWait = std::chrono::milliseconds(250);
   static constexpr const char* kStartFailedText = "Failed to start writing";
   // When a failed writer gives no description of its own.
   static constexpr const char* kWriteFailedText = "The movie could not be written";

@@ -310,6 +310,58 @@ TEST_F(MovieFileRecorderTest, AStopDuringTheSetupEndsTheRecordingOnceTheSetupHas
   }
 }
 
+TEST_F(MovieFileRecorderTest, AStopTakesTheSoundCapturedUpToTheLastFramesEndForABoundedTime) {
+  // 30 fps: frames every 33.3 ms; sound in 10 ms buffers that a busy machine delivers after the
+  // frames. The movie's picture ends one period after its last frame.
+  constexpr HostTime kMs = 1'000'000;
+  auto sound = [](HostTime t) {
+    return std::make_shared<AudioSampleBuffer>(AudioSampleBuffer{std::vector<float>(480), 480, 1, 48000, t});
+  };
+  struct Case {
+    const char* name;
+    std::vector<HostTime> soundAfterTheStop;  // buffers (their start, ms) that come after finish()
+    bool deadlinePasses;
+    std::size_t soundInTheMovie;
+  };
+  const Case cases[] = {
+      {"the late sound comes and ends it", {1063, 1073, 1083}, false, 6},
+      {"no more sound: the wait is bounded", {}, true, 3},
+      {"sound captured after the picture's end ends it and is left out", {1063, 1110}, false, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ends.clear();
+    writers.writers.clear();
+    arm();
+    frame(640, 480, 1000 * kMs);  // sets the writer up
+    frame(640, 480, 1033 * kMs);
+    frame(640, 480, 1066 * kMs);
+    FakeMovieWriter& w = *writers.writers.back();
+    for (HostTime t : {1033, 1043, 1053}) recorder.writeAudio(sound(t * kMs));  // up to 1063 ms
+    ASSERT_EQ(w.appendedAudio.size(), 3u);
+    finish();
+    EXPECT_FALSE(recorder.isWritingFrames());
+    frame(640, 480, 1100 * kMs);  // after the stop: no frame is taken
+    EXPECT_EQ(w.appendedVideo.size(), 2u);
+    EXPECT_FALSE(w.finishCalled) << "the sound up to 1099 ms is still on its way";
+    EXPECT_TRUE(ends.empty());
+    for (HostTime t : c.soundAfterTheStop) recorder.writeAudio(sound(t * kMs));
+    if (c.deadlinePasses) {
+      processing.advance(MovieFileRecorder::kSoundTailWait - std::chrono::milliseconds(1));
+      EXPECT_FALSE(w.finishCalled);
+      processing.advance(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(w.videoFinished && w.audioFinished && w.finishCalled);
+    EXPECT_EQ(w.appendedAudio.size(), c.soundInTheMovie);
+    w.runCompletion();
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].kind, RecordingEnd::Kind::finished);
+    recorder.writeAudio(sound(1090 * kMs));  // after the end: left out
+    EXPECT_EQ(w.appendedAudio.size(), c.soundInTheMovie);
+    processing.runUntilIdle();
+  }
+}
+
 TEST_F(MovieFileRecorderTest, ARecorderGoneDuringTheSetupLeavesNoFile) {
   auto gone = std::make_unique<MovieFileRecorder>(processing, setup, writers);
   gone->arm(file, {[this](std::string d) { failures.push_back(std::move(d)); },
