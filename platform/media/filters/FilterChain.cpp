@@ -43,8 +43,22 @@ struct Blur {
   float keep = 0;
 };
 
+// The Gaussian's weights without the outer taps that move no pixel by 1/8 of a unit (weight x
+// 255 below 1/8), scaled back to sum 1. Rounding the radius up leaves such taps at small
+// deviations: at sigma 0.8 the outer pair of seven weighs 0.11 of a unit at most, at 0.5 the
+// outer pair of five 0.07, and each costs a load and two operations a vector.
+std::vector<double> blurWeights(double sigma) {
+  constexpr double kLeast = 0.125 / 255;
+  std::vector<double> w = gaussianHalfWeights(sigma);
+  while (w.size() > 2 && w.back() < kLeast) w.pop_back();
+  double sum = w[0];
+  for (std::size_t k = 1; k < w.size(); ++k) sum += 2 * w[k];
+  for (double& x : w) x /= sum;
+  return w;
+}
+
 Blur makeBlur(double sigma, double amount, double keep) {
-  const std::vector<double> w = gaussianHalfWeights(sigma);
+  const std::vector<double> w = blurWeights(sigma);
   Blur b;
   b.radius = static_cast<int>(w.size()) - 1;
   for (double x : w) {
