@@ -90,6 +90,12 @@ struct Frame {
   float vignetteAmount = 0;
   float invHalfDiagonal = 0;
   std::vector<float> dx2;  // squared distance of each column's centre to the image centre
+  // The vignette's factor rows (lanes each), in the chain's number format, made once for a size
+  // and amount: each square root would otherwise come back every frame. Row y and row
+  // height - 1 - y are the same, so only the upper half is kept.
+  std::vector<float> vignetteRows;
+  std::vector<std::int16_t> vignetteRowsFixed;
+  std::array<float, 4> vignetteRowsFor{};  // width, height, amount, fixed
 
   // The same steps in fixed point, when every value they make stays within its range.
   bool fixed = false;
@@ -160,13 +166,46 @@ bool fitFixedPoint(Frame& f, const FilterSteps& steps) {
   return true;
 }
 
+void fillVignetteRows(Frame& f, StripThreadPool& pool) {
+  const std::array<float, 4> key{float(f.width), float(f.height), f.vignetteAmount, f.fixed ? 1.0f : 0.0f};
+  if (key == f.vignetteRowsFor) return;
+  const int rows = (f.height + 1) / 2;
+  const std::size_t size = static_cast<std::size_t>(rows) * f.lanes;
+  if (f.fixed) {
+    f.vignetteRowsFixed.assign(size, 0);
+    f.vignetteRows.clear();
+  } else {
+    f.vignetteRows.assign(size, 0);
+    f.vignetteRowsFixed.clear();
+  }
+  const int parts = std::min(rows, pool.threadCount() * kStripsPerThread);
+  pool.run(parts, [&f, rows, parts](int part, int) {
+    for (int y = part * rows / parts; y < (part + 1) * rows / parts; ++y) {
+      const double dy = y + 0.5 - f.height / 2.0;
+      const auto dy2 = static_cast<float>(dy * dy);
+      const std::size_t at = static_cast<std::size_t>(y) * f.lanes;
+      if (f.fixed) {
+        vignetteRowFixed(f.dx2.data(), dy2, f.invHalfDiagonal, f.vignetteAmount, f.vignetteRowsFixed.data() + at, f.lanes);
+      } else {
+        vignetteRow(f.dx2.data(), dy2, f.invHalfDiagonal, f.vignetteAmount, f.vignetteRows.data() + at, f.lanes);
+      }
+    }
+  });
+  f.vignetteRowsFor = key;
+}
+
+// The vignette row of output row y.
+std::size_t vignetteRowAt(const Frame& f, int y) {
+  return static_cast<std::size_t>(std::min(y, f.height - 1 - y)) * f.lanes;
+}
+
 // One worker's rows: rings of unpacked rows (for the smoothing blur) and of colour-corrected
-// rows (for the unsharp blur), a row for the column blur's result and one for the vignette.
+// rows (for the unsharp blur) and a row for the column blur's result.
 struct Scratch {
   std::size_t rowFloats = 0;
   int xSlots = 0;
   int zSlots = 0;
-  Floats x, z, between, factor;  // in fixed point, int16 rows of rowFloats lanes
+  Floats x, z, between;  // in fixed point, int16 rows of rowFloats lanes
 
   [[nodiscard]] std::int16_t* plane16(const Floats& rows, int slot, int c) const {
     return reinterpret_cast<std::int16_t*>(rows.get()) + (static_cast<std::size_t>(slot) * 3 + static_cast<std::size_t>(c)) * rowFloats + kEdge;
@@ -176,17 +215,16 @@ struct Scratch {
   }
 
   bool fit(std::size_t floats, int xs, int zs) {
-    if (floats == rowFloats && xs <= xSlots && zs <= zSlots && factor) return true;
+    if (floats == rowFloats && xs <= xSlots && zs <= zSlots && between) return true;
     rowFloats = floats;
     xSlots = std::max(xs, 1);
     zSlots = std::max(zs, 1);
     x = zeroedFloats(static_cast<std::size_t>(xSlots) * 3 * floats);
     z = zeroedFloats(static_cast<std::size_t>(zSlots) * 3 * floats);
     between = zeroedFloats(3 * floats);
-    factor = zeroedFloats(floats);
-    if (x && z && between && factor) return true;
+    if (x && z && between) return true;
     rowFloats = 0;
-    factor.reset();
+    between.reset();
     return false;
   }
   [[nodiscard]] float* plane(const Floats& rows, int slot, int c) const {
@@ -262,12 +300,7 @@ class StripRunner {
 
   void output(int y) {
     const float* factor = nullptr;
-    if (f_.vignette) {
-      float* row = s_.factor.get() + kEdge;
-      const double dy = y + 0.5 - f_.height / 2.0;
-      vignetteRow(f_.dx2.data(), static_cast<float>(dy * dy), f_.invHalfDiagonal, f_.vignetteAmount, row, f_.lanes);
-      factor = row;
-    }
+    if (f_.vignette) factor = f_.vignetteRows.data() + vignetteRowAt(f_, y);
     const std::array<float*, 3> z = s_.planes(s_.z, y % s_.zSlots);
     const std::array<const float*, 3> centre{z[0], z[1], z[2]};
     std::uint8_t* out = f_.out->mutableRow(y);
@@ -349,12 +382,7 @@ class FixedStripRunner {
 
   void output(int y) {
     const std::int16_t* factor = nullptr;
-    if (f_.vignette) {
-      auto* q = reinterpret_cast<std::int16_t*>(s_.factor.get() + kEdge);
-      const double dy = y + 0.5 - f_.height / 2.0;
-      vignetteRowFixed(f_.dx2.data(), static_cast<float>(dy * dy), f_.invHalfDiagonal, f_.vignetteAmount, q, f_.lanes);
-      factor = q;
-    }
+    if (f_.vignette) factor = f_.vignetteRowsFixed.data() + vignetteRowAt(f_, y);
     const std::array<std::int16_t*, 3> z = s_.planes16(s_.z, y % s_.zSlots);
     const std::array<const std::int16_t*, 3> centre{z[0], z[1], z[2]};
     std::uint8_t* out = f_.out->mutableRow(y);
@@ -419,6 +447,7 @@ bool FilterChain::run(const PixelBuffer& in, PixelBuffer& out, const FilterSteps
   }
 
   f.fixed = fitFixedPoint(f, steps);
+  if (f.vignette) fillVignetteRows(f, impl_->pool);
 
   const int xSlots = f.smoothing ? 2 * f.smooth.radius + 1 : 1;
   const int zSlots = f.sharpening ? 2 * f.sharp.radius + 1 : 1;
