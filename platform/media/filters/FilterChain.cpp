@@ -351,10 +351,14 @@ class FixedStripRunner {
 
   std::array<const std::int16_t*, 3> blurColumns(const std::vector<std::int16_t>& w, int radius, const Floats& ring,
                                                  int slots, int centre) {
-    std::array<const std::int16_t*, 2 * kMaxBlurRadius + 1> rows{};
+    std::array<const std::int16_t*, 2 * kMaxBlurRadius + 1> rows;  // the first 2 radius + 1 set below
     std::array<const std::int16_t*, 3> between{};
+    // A plane's rows follow the slot's first plane at a fixed distance; the slots (a division
+    // each) once for the three.
+    for (int k = 0; k <= 2 * radius; ++k) rows[k] = s_.plane16(ring, clampRow(centre - radius + k) % slots, 0);
     for (int c = 0; c < 3; ++c) {
-      for (int k = 0; k <= 2 * radius; ++k) rows[k] = s_.plane16(ring, clampRow(centre - radius + k) % slots, c);
+      if (c > 0)
+        for (int k = 0; k <= 2 * radius; ++k) rows[k] += s_.rowFloats;
       std::int16_t* out = s_.plane16(s_.between, 0, c);
       verticalBlurFixed(rows.data(), w.data(), radius, out, f_.lanes);
       replicateEdgesOf(out, f_.width, radius);
