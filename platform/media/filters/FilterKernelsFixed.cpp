@@ -58,6 +58,8 @@ void UnpackRowFixed(const std::uint8_t* HWY_RESTRICT bgra, int width, std::int16
 #endif
   const std::size_t w = static_cast<std::size_t>(width);
   std::size_t i = 0;
+  // Unrolled: the count and branch of a loop this short are a good part of its work.
+#pragma GCC unroll 2
   for (; i + N <= w; i += N) convert(bgra + 4 * i, i);
   const std::size_t padded = roundUpToRow(w);
   if (i == padded) return;
@@ -134,6 +136,8 @@ void VerticalBlurFixedT(const std::int16_t* const* rows, const std::int16_t* wei
   const int r = R > 0 ? R : t.r;
   const std::int16_t* p[2 * TapsFixed<R>::kMax + 1];
   for (int k = 0; k <= 2 * r; ++k) p[k] = rows[k];
+  // Unrolled: the count and branch of a loop this short are a good part of its work.
+#pragma GCC unroll 4
   for (std::size_t i = 0; i < n; i += N) {
     V16 acc = hn::MulFixedPoint15(t.w[0], hn::LoadU(d, p[r] + i));
 #pragma GCC unroll 8

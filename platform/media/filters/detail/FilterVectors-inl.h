@@ -166,6 +166,8 @@ HWY_INLINE void StoreRowFixed(int width, std::uint8_t* HWY_RESTRICT bgra, const 
   const std::size_t w = static_cast<std::size_t>(width);
   std::size_t i = 0;
   V16 r, g, b;
+  // Unrolled: the count and branch of a loop this short are a good part of its work.
+#pragma GCC unroll 2
   for (; i + N <= w; i += N) {
     pixels(i, r, g, b);
     StorePixelsFixed(r, g, b, bgra + 4 * i);
