@@ -43,8 +43,22 @@ struct Blur {
   float keep = 0;
 };
 
+// The Gaussian's weights without the outer taps that move no pixel by 1/8 of a unit (weight x
+// 255 below 1/8), scaled back to sum 1. Rounding the radius up leaves such taps at small
+// deviations: at sigma 0.8 the outer pair of seven weighs 0.11 of a unit at most, at 0.5 the
+// outer pair of five 0.07, and each costs a load and two operations a vector.
+std::vector<double> blurWeights(double sigma) {
+  constexpr double kLeast = 0.125 / 255;
+  std::vector<double> w = gaussianHalfWeights(sigma);
+  while (w.size() > 2 && w.back() < kLeast) w.pop_back();
+  double sum = w[0];
+  for (std::size_t k = 1; k < w.size(); ++k) sum += 2 * w[k];
+  for (double& x : w) x /= sum;
+  return w;
+}
+
 Blur makeBlur(double sigma, double amount, double keep) {
-  const std::vector<double> w = gaussianHalfWeights(sigma);
+  const std::vector<double> w = blurWeights(sigma);
   Blur b;
   b.radius = static_cast<int>(w.size()) - 1;
   for (double x : w) {
@@ -76,6 +90,12 @@ struct Frame {
   float vignetteAmount = 0;
   float invHalfDiagonal = 0;
   std::vector<float> dx2;  // squared distance of each column's centre to the image centre
+  // The vignette's factor rows (lanes each), in the chain's number format, made once for a size
+  // and amount: each square root would otherwise come back every frame. Row y and row
+  // height - 1 - y are the same, so only the upper half is kept.
+  std::vector<float> vignetteRows;
+  std::vector<std::int16_t> vignetteRowsFixed;
+  std::array<float, 4> vignetteRowsFor{};  // width, height, amount, fixed
 
   // The same steps in fixed point, when every value they make stays within its range.
   bool fixed = false;
@@ -146,13 +166,46 @@ bool fitFixedPoint(Frame& f, const FilterSteps& steps) {
   return true;
 }
 
+void fillVignetteRows(Frame& f, StripThreadPool& pool) {
+  const std::array<float, 4> key{float(f.width), float(f.height), f.vignetteAmount, f.fixed ? 1.0f : 0.0f};
+  if (key == f.vignetteRowsFor) return;
+  const int rows = (f.height + 1) / 2;
+  const std::size_t size = static_cast<std::size_t>(rows) * f.lanes;
+  if (f.fixed) {
+    f.vignetteRowsFixed.assign(size, 0);
+    f.vignetteRows.clear();
+  } else {
+    f.vignetteRows.assign(size, 0);
+    f.vignetteRowsFixed.clear();
+  }
+  const int parts = std::min(rows, pool.threadCount() * kStripsPerThread);
+  pool.run(parts, [&f, rows, parts](int part, int) {
+    for (int y = part * rows / parts; y < (part + 1) * rows / parts; ++y) {
+      const double dy = y + 0.5 - f.height / 2.0;
+      const auto dy2 = static_cast<float>(dy * dy);
+      const std::size_t at = static_cast<std::size_t>(y) * f.lanes;
+      if (f.fixed) {
+        vignetteRowFixed(f.dx2.data(), dy2, f.invHalfDiagonal, f.vignetteAmount, f.vignetteRowsFixed.data() + at, f.lanes);
+      } else {
+        vignetteRow(f.dx2.data(), dy2, f.invHalfDiagonal, f.vignetteAmount, f.vignetteRows.data() + at, f.lanes);
+      }
+    }
+  });
+  f.vignetteRowsFor = key;
+}
+
+// The vignette row of output row y.
+std::size_t vignetteRowAt(const Frame& f, int y) {
+  return static_cast<std::size_t>(std::min(y, f.height - 1 - y)) * f.lanes;
+}
+
 // One worker's rows: rings of unpacked rows (for the smoothing blur) and of colour-corrected
-// rows (for the unsharp blur), a row for the column blur's result and one for the vignette.
+// rows (for the unsharp blur) and a row for the column blur's result.
 struct Scratch {
   std::size_t rowFloats = 0;
   int xSlots = 0;
   int zSlots = 0;
-  Floats x, z, between, factor;  // in fixed point, int16 rows of rowFloats lanes
+  Floats x, z, between;  // in fixed point, int16 rows of rowFloats lanes
 
   [[nodiscard]] std::int16_t* plane16(const Floats& rows, int slot, int c) const {
     return reinterpret_cast<std::int16_t*>(rows.get()) + (static_cast<std::size_t>(slot) * 3 + static_cast<std::size_t>(c)) * rowFloats + kEdge;
@@ -162,17 +215,16 @@ struct Scratch {
   }
 
   bool fit(std::size_t floats, int xs, int zs) {
-    if (floats == rowFloats && xs <= xSlots && zs <= zSlots && factor) return true;
+    if (floats == rowFloats && xs <= xSlots && zs <= zSlots && between) return true;
     rowFloats = floats;
     xSlots = std::max(xs, 1);
     zSlots = std::max(zs, 1);
     x = zeroedFloats(static_cast<std::size_t>(xSlots) * 3 * floats);
     z = zeroedFloats(static_cast<std::size_t>(zSlots) * 3 * floats);
     between = zeroedFloats(3 * floats);
-    factor = zeroedFloats(floats);
-    if (x && z && between && factor) return true;
+    if (x && z && between) return true;
     rowFloats = 0;
-    factor.reset();
+    between.reset();
     return false;
   }
   [[nodiscard]] float* plane(const Floats& rows, int slot, int c) const {
@@ -248,12 +300,7 @@ class StripRunner {
 
   void output(int y) {
     const float* factor = nullptr;
-    if (f_.vignette) {
-      float* row = s_.factor.get() + kEdge;
-      const double dy = y + 0.5 - f_.height / 2.0;
-      vignetteRow(f_.dx2.data(), static_cast<float>(dy * dy), f_.invHalfDiagonal, f_.vignetteAmount, row, f_.lanes);
-      factor = row;
-    }
+    if (f_.vignette) factor = f_.vignetteRows.data() + vignetteRowAt(f_, y);
     const std::array<float*, 3> z = s_.planes(s_.z, y % s_.zSlots);
     const std::array<const float*, 3> centre{z[0], z[1], z[2]};
     std::uint8_t* out = f_.out->mutableRow(y);
@@ -304,10 +351,14 @@ class FixedStripRunner {
 
   std::array<const std::int16_t*, 3> blurColumns(const std::vector<std::int16_t>& w, int radius, const Floats& ring,
                                                  int slots, int centre) {
-    std::array<const std::int16_t*, 2 * kMaxBlurRadius + 1> rows{};
+    std::array<const std::int16_t*, 2 * kMaxBlurRadius + 1> rows;  // the first 2 radius + 1 set below
     std::array<const std::int16_t*, 3> between{};
+    // A plane's rows follow the slot's first plane at a fixed distance; the slots (a division
+    // each) once for the three.
+    for (int k = 0; k <= 2 * radius; ++k) rows[k] = s_.plane16(ring, clampRow(centre - radius + k) % slots, 0);
     for (int c = 0; c < 3; ++c) {
-      for (int k = 0; k <= 2 * radius; ++k) rows[k] = s_.plane16(ring, clampRow(centre - radius + k) % slots, c);
+      if (c > 0)
+        for (int k = 0; k <= 2 * radius; ++k) rows[k] += s_.rowFloats;
       std::int16_t* out = s_.plane16(s_.between, 0, c);
       verticalBlurFixed(rows.data(), w.data(), radius, out, f_.lanes);
       replicateEdgesOf(out, f_.width, radius);
@@ -335,12 +386,7 @@ class FixedStripRunner {
 
   void output(int y) {
     const std::int16_t* factor = nullptr;
-    if (f_.vignette) {
-      auto* q = reinterpret_cast<std::int16_t*>(s_.factor.get() + kEdge);
-      const double dy = y + 0.5 - f_.height / 2.0;
-      vignetteRowFixed(f_.dx2.data(), static_cast<float>(dy * dy), f_.invHalfDiagonal, f_.vignetteAmount, q, f_.lanes);
-      factor = q;
-    }
+    if (f_.vignette) factor = f_.vignetteRowsFixed.data() + vignetteRowAt(f_, y);
     const std::array<std::int16_t*, 3> z = s_.planes16(s_.z, y % s_.zSlots);
     const std::array<const std::int16_t*, 3> centre{z[0], z[1], z[2]};
     std::uint8_t* out = f_.out->mutableRow(y);
@@ -405,6 +451,7 @@ bool FilterChain::run(const PixelBuffer& in, PixelBuffer& out, const FilterSteps
   }
 
   f.fixed = fitFixedPoint(f, steps);
+  if (f.vignette) fillVignetteRows(f, impl_->pool);
 
   const int xSlots = f.smoothing ? 2 * f.smooth.radius + 1 : 1;
   const int zSlots = f.sharpening ? 2 * f.sharp.radius + 1 : 1;

@@ -23,6 +23,31 @@ void UnpackRowFixed(const std::uint8_t* HWY_RESTRICT bgra, int width, std::int16
   std::int16_t* HWY_RESTRICT r = planes[0];
   std::int16_t* HWY_RESTRICT g = planes[1];
   std::int16_t* HWY_RESTRICT b = planes[2];
+#if HWY_TARGET == HWY_AVX2
+  static_assert(hn::MaxLanes(D16()) == 16);
+  (void)d8;
+  // Per 8 pixels: the bytes gathered by channel within each 128-bit half, then the halves'
+  // dwords put in order, which leaves blue, green, red and alpha in one 64-bit lane each.
+  const __m256i byChannel = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
+                                             9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  const __m256i halvesInOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const auto convert = [&](const std::uint8_t* px, std::size_t i) HWY_ATTR_INLINE_LAMBDA {
+    const auto eight = [&](const std::uint8_t* p) HWY_ATTR_INLINE_LAMBDA {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      return _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, byChannel), halvesInOrder);
+    };
+    const __m256i first = eight(px);
+    const __m256i second = eight(px + 32);
+    const __m256i blueRed = _mm256_unpacklo_epi64(first, second);
+    const __m256i green = _mm256_unpackhi_epi64(first, second);
+    const auto store = [&](__m128i bytes, std::int16_t* out) HWY_ATTR_INLINE_LAMBDA {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_slli_epi16(_mm256_cvtepu8_epi16(bytes), kFixedShift));
+    };
+    store(_mm256_castsi256_si128(blueRed), b + i);
+    store(_mm256_castsi256_si128(green), g + i);
+    store(_mm256_extracti128_si256(blueRed, 1), r + i);
+  };
+#else
   const auto convert = [&](const std::uint8_t* px, std::size_t i) HWY_ATTR_INLINE_LAMBDA {
     hn::Vec<D8> vb, vg, vr, va;
     hn::LoadInterleaved4(d8, px, vb, vg, vr, va);
@@ -30,8 +55,11 @@ void UnpackRowFixed(const std::uint8_t* HWY_RESTRICT bgra, int width, std::int16
     hn::StoreU(hn::ShiftLeft<kFixedShift>(hn::BitCast(d, hn::PromoteTo(hn::RebindToUnsigned<D16>(), vg))), d, g + i);
     hn::StoreU(hn::ShiftLeft<kFixedShift>(hn::BitCast(d, hn::PromoteTo(hn::RebindToUnsigned<D16>(), vr))), d, r + i);
   };
+#endif
   const std::size_t w = static_cast<std::size_t>(width);
   std::size_t i = 0;
+  // Unrolled: the count and branch of a loop this short are a good part of its work.
+#pragma GCC unroll 2
   for (; i + N <= w; i += N) convert(bgra + 4 * i, i);
   const std::size_t padded = roundUpToRow(w);
   if (i == padded) return;
@@ -108,6 +136,8 @@ void VerticalBlurFixedT(const std::int16_t* const* rows, const std::int16_t* wei
   const int r = R > 0 ? R : t.r;
   const std::int16_t* p[2 * TapsFixed<R>::kMax + 1];
   for (int k = 0; k <= 2 * r; ++k) p[k] = rows[k];
+  // Unrolled: the count and branch of a loop this short are a good part of its work.
+#pragma GCC unroll 4
   for (std::size_t i = 0; i < n; i += N) {
     V16 acc = hn::MulFixedPoint15(t.w[0], hn::LoadU(d, p[r] + i));
 #pragma GCC unroll 8

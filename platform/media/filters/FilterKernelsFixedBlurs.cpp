@@ -38,6 +38,8 @@ void HorizontalBlurMixFixedT(const std::int16_t* const* in, const std::int16_t* 
                        std::size_t i) HWY_ATTR_INLINE_LAMBDA {
     return hn::SaturatedAdd(BlurFixedAt(t, p, i), hn::MulFixedPoint15(kept, hn::LoadU(d, c + i)));
   };
+  // Unrolled: the count and branch of a loop this short are a good part of its work.
+#pragma GCC unroll 2
   for (std::size_t i = 0; i < n; i += N) {
     V16 vr = mix(inR, cR, i);
     V16 vg = mix(inG, cG, i);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,31 @@ TEST(VideoProcessorChain, SmallPicturesWithinOneOfTheReference) {
 }
 
 TEST(VideoProcessorChain, Hd720WithinOneOfTheReference) { expectNearTheReference(1280, 720, 0); }
+
+// Slider values whose blurs leave their faintest outer taps out (deviations 0.4, 0.5, 0.68, 0.8,
+// 1.34, 1.68), alone and together with the studio colours, on noise and on sparse bright dots,
+// where a missing tap shows most.
+TEST(VideoProcessorChain, BlursWithoutTheirFaintestTapsStayWithinOneOfTheReference) {
+  VideoProcessor processor(2);
+  auto dots = uniformImage(96, 64, 0, 0, 0);
+  for (int y = 3; y < 64; y += 7)
+    for (int x = 3; x < 96; x += 7) std::memset(dots->mutableRow(y) + 4 * x, 255, 3);
+  const std::vector<std::pair<std::string, PixelBufferRef>> images = {{"noise", randomImage(96, 64, 12)},
+                                                                      {"dots", dots}};
+  for (float v : {0.2f, 0.25f, 0.34f, 0.4f, 0.67f, 0.84f}) {
+    Snapshot studioColours = fromPreset(CameraPreset::studio);
+    studioColours.skinSmoothing = v;
+    studioColours.sharpening = v;
+    const std::vector<Setting> blurs = {{"skin smoothing", with(&Snapshot::skinSmoothing, v)},
+                                        {"sharpening", with(&Snapshot::sharpening, v)},
+                                        {"both with the studio colours", studioColours}};
+    for (const Setting& s : blurs)
+      for (const auto& [name, image] : images) {
+        SCOPED_TRACE(s.name + " " + std::to_string(v) + " on " + name);
+        EXPECT_LE(maxDifference(*processor.process(image, s.snapshot), *referenceEnhance(*image, s.snapshot)), 1);
+      }
+  }
+}
 
 TEST(VideoProcessorChain, SkinSmoothingOneIsTheSigmaTwoBlur) {
   VideoProcessor processor(2);

@@ -80,6 +80,28 @@ TEST(FilterChain, SameBytesOnEveryInstructionSet) {
   forceFilterTarget(0);
 }
 
+// A chain keeps what it made for one frame's size and steps; each frame here must come out as
+// from a chain that never ran before.
+TEST(FilterChain, AFrameComesOutTheSameAfterFramesOfOtherSizesAndSteps) {
+  const std::vector<StepsCase> cases = stepCases();
+  FilterSteps fixedVignette = cases[1].steps;  // studio, which runs in fixed point
+  fixedVignette.vignette = Vignette{0.4f};
+  FilterSteps floatVignette = cases[3].steps;  // colour only, in floating point
+  floatVignette.vignette = Vignette{0.4f};
+  FilterSteps strongerVignette = fixedVignette;
+  strongerVignette.vignette = Vignette{0.9f};
+  const std::vector<std::pair<std::pair<int, int>, FilterSteps>> sequence = {
+      {{64, 37}, fixedVignette},  {{64, 37}, floatVignette}, {{64, 37}, strongerVignette}, {{64, 38}, strongerVignette},
+      {{65, 38}, strongerVignette}, {{64, 37}, fixedVignette}, {{64, 37}, cases[0].steps}, {{64, 37}, fixedVignette}};
+  FilterChain reused(3);
+  for (const auto& [size, steps] : sequence) {
+    SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
+    const auto image = randomImage(size.first, size.second, 25);
+    FilterChain fresh(3);
+    EXPECT_TRUE(samePixels(*filtered(reused, *image, steps), *filtered(fresh, *image, steps)));
+  }
+}
+
 TEST(FilterChain, WritesEveryPixelWhateverTheStrides) {
   FilterChain chain(2);
   const FilterSteps steps = stepCases().front().steps;

@@ -85,6 +85,57 @@ TEST(FilterKernels, UnpackReadsOnlyTheRowAndRepeatsItsLastPixelInThePadding) {
   });
 }
 
+TEST(FilterKernels, FixedPackClampsAndRoundsHalfUp) {
+  // Values in units times 2^kFixedShift, and the byte each packs to.
+  constexpr int kUnit = 1 << kFixedShift;
+  const std::vector<int> values = {-32768, -1, 0, kUnit / 2 - 1, kUnit / 2, 3 * kUnit / 2, 254 * kUnit + kUnit / 2 - 1,
+                                   254 * kUnit + kUnit / 2, 255 * kUnit, 300 * kUnit, 32767, 100 * kUnit + 7};
+  const std::vector<int> bytes = {0, 0, 0, 0, 1, 2, 254, 255, 255, 255, 255, 100};
+  onEveryTarget([&] {
+    for (int width : {1, 5, 13, 16, 17, 40}) {
+      SCOPED_TRACE(width);
+      const std::size_t lanes = (width + kRowLanes - 1) / kRowLanes * kRowLanes;
+      std::vector<std::int16_t> r(lanes), g(lanes), b(lanes);
+      for (int i = 0; i < width; ++i) {
+        r[i] = static_cast<std::int16_t>(values[i % values.size()]);
+        g[i] = static_cast<std::int16_t>(values[(i + 1) % values.size()]);
+        b[i] = static_cast<std::int16_t>(values[(i + 5) % values.size()]);
+      }
+      std::vector<std::uint8_t> out(4 * std::size_t(width) + 8, 0xAB);
+      const std::int16_t* planes[3] = {r.data(), g.data(), b.data()};
+      packRowFixed(planes, nullptr, width, out.data());
+      for (int i = 0; i < width; ++i) {
+        EXPECT_EQ(out[4 * i + 2], bytes[i % bytes.size()]) << i;
+        EXPECT_EQ(out[4 * i + 1], bytes[(i + 1) % bytes.size()]) << i;
+        EXPECT_EQ(out[4 * i + 0], bytes[(i + 5) % bytes.size()]) << i;
+        EXPECT_EQ(out[4 * i + 3], 255);
+      }
+      for (std::size_t i = 4 * std::size_t(width); i < out.size(); ++i) EXPECT_EQ(out[i], 0xAB) << "past the row";
+    }
+  });
+}
+
+TEST(FilterKernels, FixedUnpackReadsOnlyTheRowAndRepeatsItsLastPixelInThePadding) {
+  onEveryTarget([] {
+    for (int width : {1, 5, 16, 17, 33, 48}) {
+      SCOPED_TRACE(width);
+      // Exactly one row: a read past it is a sanitizer error.
+      std::vector<std::uint8_t> row(4 * std::size_t(width));
+      for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(i * 37 + 5);
+      const std::size_t lanes = (width + kRowLanes - 1) / kRowLanes * kRowLanes;
+      std::vector<std::int16_t> r(lanes, -1), g(lanes, -1), b(lanes, -1);
+      std::int16_t* planes[3] = {r.data(), g.data(), b.data()};
+      unpackRowFixed(row.data(), width, planes);
+      for (std::size_t i = 0; i < lanes; ++i) {
+        const std::size_t px = std::min<std::size_t>(i, width - 1);
+        EXPECT_EQ(b[i], row[4 * px] << kFixedShift) << i;
+        EXPECT_EQ(g[i], row[4 * px + 1] << kFixedShift) << i;
+        EXPECT_EQ(r[i], row[4 * px + 2] << kFixedShift) << i;
+      }
+    }
+  });
+}
+
 TEST(FilterKernels, TheBlursAddTheMirroredTapsInPairs) {
   onEveryTarget([] {
     const std::size_t n = 2 * kRowLanes;

@@ -133,13 +133,29 @@ using D8 = hn::Rebind<std::uint8_t, D16>;
 
 HWY_INLINE void StorePixelsFixed(V16 r, V16 g, V16 b, std::uint8_t* HWY_RESTRICT px) {
   const D16 d;
+  // Times 2^(15 - kFixedShift) in Q15 is (v + 2^(kFixedShift - 1)) >> kFixedShift: units rounded
+  // half up in one operation, which cannot overflow; the saturating narrowing clamps to 0-255.
+  const V16 toUnits = hn::Set(d, std::int16_t(1 << (15 - kFixedShift)));
+  r = hn::MulFixedPoint15(r, toUnits);
+  g = hn::MulFixedPoint15(g, toUnits);
+  b = hn::MulFixedPoint15(b, toUnits);
+#if HWY_TARGET == HWY_AVX2
+  static_assert(hn::MaxLanes(D16()) == 16);
+  // Two channels a narrowing, each 128-bit half on its own; the two interleaving steps leave
+  // pixels 0-3 and 8-11 in one vector, 4-7 and 12-15 in the other.
+  const __m256i br = _mm256_packus_epi16(b.raw, r.raw);
+  const __m256i ga = _mm256_packus_epi16(g.raw, _mm256_set1_epi16(0xFF));
+  const __m256i bgra0 = _mm256_unpacklo_epi16(_mm256_unpacklo_epi8(br, ga), _mm256_unpackhi_epi8(br, ga));
+  const __m256i bgra1 = _mm256_unpackhi_epi16(_mm256_unpacklo_epi8(br, ga), _mm256_unpackhi_epi8(br, ga));
+  auto* out = reinterpret_cast<__m128i*>(px);
+  _mm_storeu_si128(out, _mm256_castsi256_si128(bgra0));
+  _mm_storeu_si128(out + 1, _mm256_castsi256_si128(bgra1));
+  _mm_storeu_si128(out + 2, _mm256_extracti128_si256(bgra0, 1));
+  _mm_storeu_si128(out + 3, _mm256_extracti128_si256(bgra1, 1));
+#else
   const D8 d8;
-  const V16 half = hn::Set(d, std::int16_t(1 << (kFixedShift - 1)));
-  // Rounded half up, then clamped to 0-255 by the saturating narrowing.
-  const auto narrow = [&](V16 v) HWY_ATTR_INLINE_LAMBDA {
-    return hn::DemoteTo(d8, hn::ShiftRight<kFixedShift>(hn::SaturatedAdd(v, half)));
-  };
-  hn::StoreInterleaved4(narrow(b), narrow(g), narrow(r), hn::Set(d8, 0xFF), d8, px);
+  hn::StoreInterleaved4(hn::DemoteTo(d8, b), hn::DemoteTo(d8, g), hn::DemoteTo(d8, r), hn::Set(d8, 0xFF), d8, px);
+#endif
 }
 
 // pixels(i, r, g, b) for each vector of a `width`-pixel row; the last, partial one through a copy.
@@ -150,6 +166,8 @@ HWY_INLINE void StoreRowFixed(int width, std::uint8_t* HWY_RESTRICT bgra, const 
   const std::size_t w = static_cast<std::size_t>(width);
   std::size_t i = 0;
   V16 r, g, b;
+  // Unrolled: the count and branch of a loop this short are a good part of its work.
+#pragma GCC unroll 2
   for (; i + N <= w; i += N) {
     pixels(i, r, g, b);
     StorePixelsFixed(r, g, b, bgra + 4 * i);
