@@ -352,12 +352,12 @@ TEST_F(MovieFileRecorderTest, AStopTakesTheSoundCapturedUpToTheLastFramesEndForA
       processing.advance(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(w.videoFinished && w.audioFinished && w.finishCalled);
+    recorder.writeAudio(sound(1090 * kMs));  // after the writer finished: left out
     EXPECT_EQ(w.appendedAudio.size(), c.soundInTheMovie);
-    w.runCompletion();
+    w.runCompletion();  // the writer goes with its completion
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].kind, RecordingEnd::Kind::finished);
-    recorder.writeAudio(sound(1090 * kMs));  // after the end: left out
-    EXPECT_EQ(w.appendedAudio.size(), c.soundInTheMovie);
+    processing.runUntilIdle();
     processing.runUntilIdle();
   }
 }
