@@ -67,6 +67,8 @@ struct MovieFileRecorder::Recording {
   [[nodiscard]] bool writerHasFailed();
   void appendVideo(const PixelBufferRef& frame, HostTime time);
   void appendAudio(const AudioSampleBufferRef& buffer);
+  // Where the movie's picture ends: one frame period after its last frame.
+  [[nodiscard]] HostTime pictureEnd() const { return lastFrameTime + framePeriod; }
   // The sound reaches the end of the last frame (or there is none to wait for).
   [[nodiscard]] bool soundReachesThePictureEnd() const;
   void setupFinished(WriterSetup made);
@@ -127,11 +129,12 @@ void MovieFileRecorder::State::startSetup(int width, int height) {
   const std::shared_ptr<Recording> r = current;
   r->stage = Recording::Stage::settingUp;
   const double fps = r->callbacks.targetFPS ? r->callbacks.targetFPS() : 30;
-  r->framePeriod = HostTime(1e9 / videoSettings(width, height, fps).expectedFrameRate);
+  const MovieVideoSettings video = videoSettings(width, height, fps);
+  r->framePeriod = HostTime(1e9 / video.expectedFrameRate);
   // Opening the encoders takes longer than a frame period at high rates: done on the setup
   // queue, so the processing queue keeps taking the camera's frames meanwhile.
   setup.post([weak = weak_from_this(), &writers = writers, &processing = processing, r, file = r->file,
-              video = videoSettings(width, height, fps)] {
+              video] {
     if (weak.expired()) return;
     auto made = std::make_shared<WriterSetup>();
     made->writer = writers.make(file, made->error);
@@ -224,7 +227,7 @@ bool MovieFileRecorder::Recording::soundReachesThePictureEnd() const {
   // waits for none.
   constexpr HostTime kSlack = 10'000'000;
   if (!soundAppended || !writer || writer->status() != MovieWriterStatus::writing) return true;
-  return soundEnd + kSlack >= lastFrameTime + framePeriod;
+  return soundEnd + kSlack >= pictureEnd();
 }
 
 void MovieFileRecorder::writeVideoFrame(const PixelBufferRef& frame, int cameraWidth, int cameraHeight,
@@ -250,9 +253,10 @@ void MovieFileRecorder::writeAudio(const AudioSampleBufferRef& buffer) {
   if (!buffer) return;
   for (std::size_t i = 0; i < s.waitingForSound.size();) {
     const std::shared_ptr<Recording> r = s.waitingForSound[i];
-    // Sound captured after the picture's end is not the movie's.
-    if (buffer->hostTime < r->lastFrameTime + r->framePeriod) r->appendAudio(buffer);
-    if (buffer->hostTime >= r->lastFrameTime + r->framePeriod || r->soundReachesThePictureEnd()) {
+    // Sound captured after the picture's end is not the movie's, and says the rest has come.
+    const bool afterThePicture = buffer->hostTime >= r->pictureEnd();
+    if (!afterThePicture) r->appendAudio(buffer);
+    if (afterThePicture || r->soundReachesThePictureEnd()) {
       s.endWaitingForSound(r);
     } else {
       ++i;
