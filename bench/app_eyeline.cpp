@@ -85,14 +85,6 @@ std::map<long, std::pair<std::string, double>> threadCpu(pid_t pid) {
   return out;
 }
 
-double statusMB(pid_t pid, const char* key) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  const std::string prefix = std::string(key) + ":";
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(prefix, 0) == 0) return std::strtod(line.c_str() + prefix.size(), nullptr) / 1024.0;
-  return 0;
-}
-
 bool logHas(const fs::path& log, const std::string& text) {
   std::ifstream in(log);
   const std::string all((std::istreambuf_iterator<char>(in)), {});

@@ -168,12 +168,16 @@ class XWatch {
   bool ok_ = false;
 };
 
-// Resident memory of `pid` in MB; 0 when unreadable.
-inline double residentMB(pid_t pid) {
+// A kB line of /proc/PID/status (VmRSS, VmHWM ...) in MB; 0 when unreadable.
+inline double statusMB(pid_t pid, const char* key) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const std::string prefix = std::string(key) + ":";
   for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    if (line.rfind(prefix, 0) == 0) return std::strtod(line.c_str() + prefix.size(), nullptr) / 1024.0;
   return 0;
 }
+
+// Resident memory of `pid` in MB; 0 when unreadable.
+inline double residentMB(pid_t pid) { return statusMB(pid, "VmRSS"); }
 
 }  // namespace cw::bench
