@@ -120,34 +120,13 @@ int run(const Options& options) {
     std::fprintf(stderr, "cannot watch display %s\n", xvfb.display().c_str());
     return 1;
   }
-  char pattern[] = "/tmp/cw-app-eyeline-XXXXXX";
-  if (!::mkdtemp(pattern)) return 1;
-  const fs::path dir(pattern);
-  const fs::path home = dir / "home", config = dir / "config", runtime = dir / "runtime", log = dir / "app.log";
-  fs::create_directories(home);
-  fs::create_directories(config / "cuewright");
-  fs::create_directory(runtime);
-  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-  std::ofstream(config / "cuewright" / "preferences.json") << preferences();
+  const AppSandbox sandbox("cw-app-eyeline", preferences());
+  if (!sandbox.ok()) return 1;
+  const fs::path log = sandbox.log();
 
   x.drain();
   const Clock::time_point launched = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setenv("DISPLAY", xvfb.display().c_str(), 1);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    ::setenv("CUEWRIGHT_CAMERA", options.camera.c_str(), 1);
-    ::unsetenv("QT_QPA_PLATFORM");
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::unsetenv("CUEWRIGHT_CAMERA_HOUSING");
-    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(out, 1);
-    ::dup2(out, 2);
-    ::execl(options.app.c_str(), options.app.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  const pid_t pid = sandbox.launch(options.app, xvfb.display(), {{"CUEWRIGHT_CAMERA", options.camera}});
   int status = 1;
   if (pid > 0) {
     bool cameraOpen = false;
@@ -207,8 +186,6 @@ int run(const Options& options) {
     }
     stop(pid);
   }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   return status;
 }
 
@@ -216,20 +193,12 @@ int run(const Options& options) {
 
 int main(int argc, char** argv) {
   Options options;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string flag = argv[i];
-    if (flag == "--seconds") options.seconds = std::max(1.0, std::atof(argv[i + 1]));
-    else if (flag == "--settle") options.settleSeconds = std::max(0.0, std::atof(argv[i + 1]));
-    else if (flag == "--camera") options.camera = argv[i + 1];
-    else if (flag == "--app") options.app = argv[i + 1];
-    else {
-      std::fprintf(stderr, "usage: %s [--seconds S] [--settle S] [--camera VALUE] [--app PATH]\n", argv[0]);
-      return 2;
-    }
-  }
-  if (argc % 2 == 0) {
-    std::fprintf(stderr, "usage: %s [--seconds S] [--settle S] [--camera VALUE] [--app PATH]\n", argv[0]);
+  if (!parseFlags(argc, argv,
+                  {{"--seconds", [&](const char* v) { options.seconds = std::max(1.0, std::atof(v)); }},
+                   {"--settle", [&](const char* v) { options.settleSeconds = std::max(0.0, std::atof(v)); }},
+                   {"--camera", [&](const char* v) { options.camera = v; }},
+                   {"--app", [&](const char* v) { options.app = v; }}},
+                  "[--seconds S] [--settle S] [--camera VALUE] [--app PATH]"))
     return 2;
-  }
   return run(options);
 }

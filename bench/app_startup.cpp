@@ -56,35 +56,14 @@ double median(std::vector<double> v) {
 }
 
 std::optional<Run> runOnce(const Options& options, const std::string& display, XWatch& x, int index) {
-  char pattern[] = "/tmp/cw-app-startup-XXXXXX";
-  if (!::mkdtemp(pattern)) return std::nullopt;
-  const fs::path dir(pattern);
-  const fs::path home = dir / "home", config = dir / "config", runtime = dir / "runtime";
-  fs::create_directories(home);
-  fs::create_directories(config / "cuewright");
-  fs::create_directory(runtime);
-  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
   // No update check: the run stays off the network.
-  std::ofstream(config / "cuewright" / "preferences.json") << R"({"cw.autoCheckUpdates": false})";
-  const std::string log = (dir / "app.log").string();
+  const AppSandbox sandbox("cw-app-startup", R"({"cw.autoCheckUpdates": false})");
+  if (!sandbox.ok()) return std::nullopt;
+  const std::string log = sandbox.log().string();
 
   x.drain();
   const Clock::time_point launched = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setenv("DISPLAY", display.c_str(), 1);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    ::unsetenv("QT_QPA_PLATFORM");
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::unsetenv("CUEWRIGHT_CAMERA_HOUSING");
-    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(out, 1);
-    ::dup2(out, 2);
-    ::execl(options.app.c_str(), options.app.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  const pid_t pid = sandbox.launch(options.app, display);
   std::optional<Run> run;
   if (pid > 0) {
     if (auto mapped = x.waitForPanel(pid, launched + kMapTimeout)) {
@@ -102,8 +81,6 @@ std::optional<Run> runOnce(const Options& options, const std::string& display, X
     std::ifstream in(log);
     for (std::string line; std::getline(in, line);) std::printf("  %s\n", line.c_str());
   }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   return run;
 }
 
@@ -111,16 +88,12 @@ std::optional<Run> runOnce(const Options& options, const std::string& display, X
 
 int main(int argc, char** argv) {
   Options options;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string flag = argv[i];
-    if (flag == "--runs") options.runs = std::max(1, std::atoi(argv[i + 1]));
-    else if (flag == "--settle") options.settleSeconds = std::max(0.0, std::atof(argv[i + 1]));
-    else if (flag == "--app") options.app = argv[i + 1];
-    else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--settle SECONDS] [--app PATH]\n", argv[0]);
-      return 2;
-    }
-  }
+  if (!parseFlags(argc, argv,
+                  {{"--runs", [&](const char* v) { options.runs = std::max(1, std::atoi(v)); }},
+                   {"--settle", [&](const char* v) { options.settleSeconds = std::max(0.0, std::atof(v)); }},
+                   {"--app", [&](const char* v) { options.app = v; }}},
+                  "[--runs N] [--settle SECONDS] [--app PATH]"))
+    return 2;
   Xvfb xvfb;
   if (xvfb.display().empty()) {
     std::fprintf(stderr, "Xvfb did not start\n");

@@ -8,6 +8,8 @@
 //   XWatch x(xvfb.display());
 //   x.drain(); launch(); x.waitForPanel(pid, Clock::now() + 30s);
 //   residentMB(pid); stop(pid);
+//   AppSandbox sandbox("cw-app-startup", prefsJson);   // folders of the launch's own
+//   const pid_t pid = sandbox.launch(app, xvfb.display());
 //
 // One thread.
 #pragma once
@@ -21,11 +23,16 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace cw::bench {
 
@@ -179,5 +186,73 @@ inline double statusMB(pid_t pid, const char* key) {
 
 // Resident memory of `pid` in MB; 0 when unreadable.
 inline double residentMB(pid_t pid) { return statusMB(pid, "VmRSS"); }
+
+// A home, configuration folder and runtime folder of one launch's own under /tmp, with the
+// given preferences, so the app neither reads nor writes the user's; removed with the object.
+class AppSandbox {
+ public:
+  AppSandbox(const std::string& prefix, const std::string& preferencesJson) {
+    std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return;
+    dir_ = pattern;
+    std::filesystem::create_directories(home());
+    std::filesystem::create_directories(config() / "cuewright");
+    std::filesystem::create_directory(runtime());
+    std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    std::ofstream(config() / "cuewright" / "preferences.json") << preferencesJson;
+  }
+  ~AppSandbox() {
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  AppSandbox(const AppSandbox&) = delete;
+  AppSandbox& operator=(const AppSandbox&) = delete;
+
+  [[nodiscard]] bool ok() const { return !dir_.empty(); }
+  [[nodiscard]] std::filesystem::path home() const { return dir_ / "home"; }
+  [[nodiscard]] std::filesystem::path config() const { return dir_ / "config"; }
+  [[nodiscard]] std::filesystem::path runtime() const { return dir_ / "runtime"; }
+  // The app's standard output and error.
+  [[nodiscard]] std::filesystem::path log() const { return dir_ / "app.log"; }
+
+  // Starts `app` on `display` in the sandbox, `environment` set beside its folders; -1 when
+  // it could not fork.
+  [[nodiscard]] pid_t launch(const std::string& app, const std::string& display,
+                             const std::vector<std::pair<std::string, std::string>>& environment = {}) const {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::setenv("HOME", home().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", config().c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime().c_str(), 1);
+    for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+    ::unsetenv("QT_QPA_PLATFORM");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("CUEWRIGHT_CAMERA_HOUSING");
+    const int out = ::open(log().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    ::execl(app.c_str(), app.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// Reads "--flag value" pairs: each flag's handler takes its value. False, after the usage line
+// on standard error, for an unknown flag or a flag without a value.
+inline bool parseFlags(int argc, char** argv,
+                       const std::vector<std::pair<std::string, std::function<void(const char*)>>>& flags,
+                       const char* usage) {
+  bool ok = argc % 2 == 1;
+  for (int i = 1; ok && i + 1 < argc; i += 2) {
+    ok = false;
+    for (const auto& [flag, take] : flags)
+      if (flag == argv[i]) take(argv[i + 1]), ok = true;
+  }
+  if (!ok) std::fprintf(stderr, "usage: %s %s\n", argv[0], usage);
+  return ok;
+}
 
 }  // namespace cw::bench
