@@ -367,21 +367,29 @@ class FixedStripRunner {
     return between;
   }
 
+  // The colour affine comes first here, on the unpacked rows: it commutes with the blur and
+  // mix (their weights sum to 1), and on camera bytes its products round once, unshifted.
+  void unpack(int row, const std::array<std::int16_t*, 3>& planes) {
+    if (f_.color) {
+      unpackRowAffineFixed(f_.in->row(row), f_.width, f_.affine, planes.data());
+    } else {
+      unpackRowFixed(f_.in->row(row), f_.width, planes.data());
+    }
+  }
+
   void produceZ(int j) {
     const std::array<std::int16_t*, 3> z = s_.planes16(s_.z, j % s_.zSlots);
     if (!f_.smoothing) {
-      unpackRowFixed(f_.in->row(j), f_.width, z.data());
-      if (f_.color) colorAffineFixed(z.data(), f_.affine, f_.lanes);
+      unpack(j, z);
       return;
     }
     const int need = std::min(f_.height - 1, j + f_.smooth.radius);
-    for (; xNext_ <= need; ++xNext_)
-      unpackRowFixed(f_.in->row(xNext_), f_.width, s_.planes16(s_.x, xNext_ % s_.xSlots).data());
+    for (; xNext_ <= need; ++xNext_) unpack(xNext_, s_.planes16(s_.x, xNext_ % s_.xSlots));
     const auto between = blurColumns(f_.smoothVertical, f_.smooth.radius, s_.x, s_.xSlots, j);
     const std::array<std::int16_t*, 3> x = s_.planes16(s_.x, j % s_.xSlots);
     const std::array<const std::int16_t*, 3> centre{x[0], x[1], x[2]};
     horizontalBlurMixFixed(between.data(), f_.smoothHorizontal.data(), f_.smooth.radius, centre.data(), f_.smoothKeep,
-                           f_.color ? &f_.affine : nullptr, z.data(), f_.lanes);
+                           z.data(), f_.lanes);
   }
 
   void output(int y) {

@@ -1,4 +1,4 @@
-// The fixed-point row blur with its mix and colour step.
+// The fixed-point row blur with its mix.
 // Compiled once per instruction set: foreach_target.h includes this file again for each.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/media/filters/FilterKernelsFixedBlurs.cpp"
@@ -15,15 +15,14 @@ HWY_BEFORE_NAMESPACE();
 namespace cw::filters {
 namespace HWY_NAMESPACE {
 
-template <int R, bool kAffine>
+template <int R>
 void HorizontalBlurMixFixedT(const std::int16_t* const* in, const std::int16_t* weights, int radius,
-                             const std::int16_t* const* centre, std::int16_t keep, const FixedAffine* affine,
-                             std::int16_t* const* out, std::size_t n) {
+                             const std::int16_t* const* centre, std::int16_t keep, std::int16_t* const* out,
+                             std::size_t n) {
   const D16 d;
   const std::size_t N = hn::Lanes(d);
   const TapsFixed<R> t(weights, radius);
   const V16 kept = hn::Set(d, keep);
-  const AffineFixedV a(kAffine ? *affine : FixedAffine{});
   // Pointers in locals: a vector store may alias the arrays they come from.
   const std::int16_t* HWY_RESTRICT inR = in[0];
   const std::int16_t* HWY_RESTRICT inG = in[1];
@@ -44,33 +43,21 @@ void HorizontalBlurMixFixedT(const std::int16_t* const* in, const std::int16_t* 
     V16 vr = mix(inR, cR, i);
     V16 vg = mix(inG, cG, i);
     V16 vb = mix(inB, cB, i);
-    if constexpr (kAffine) a.apply(vr, vg, vb);
     hn::StoreU(vr, d, outR + i);
     hn::StoreU(vg, d, outG + i);
     hn::StoreU(vb, d, outB + i);
   }
 }
 
-template <bool kAffine>
-void HorizontalBlurMixFixedR(const std::int16_t* const* in, const std::int16_t* w, int r,
-                             const std::int16_t* const* centre, std::int16_t keep, const FixedAffine* affine,
-                             std::int16_t* const* out, std::size_t n) {
+void HorizontalBlurMixFixed(const std::int16_t* const* in, const std::int16_t* w, int r,
+                            const std::int16_t* const* centre, std::int16_t keep, std::int16_t* const* out,
+                            std::size_t n) {
   switch (r) {
 #define CW_CASE(R) \
-  case R: return HorizontalBlurMixFixedT<R, kAffine>(in, w, r, centre, keep, affine, out, n);
+  case R: return HorizontalBlurMixFixedT<R>(in, w, r, centre, keep, out, n);
     CW_BLUR_RADII(CW_CASE)
 #undef CW_CASE
-    default: return HorizontalBlurMixFixedT<0, kAffine>(in, w, r, centre, keep, affine, out, n);
-  }
-}
-
-void HorizontalBlurMixFixed(const std::int16_t* const* in, const std::int16_t* w, int r,
-                            const std::int16_t* const* centre, std::int16_t keep, const FixedAffine* affine,
-                            std::int16_t* const* out, std::size_t n) {
-  if (affine) {
-    HorizontalBlurMixFixedR<true>(in, w, r, centre, keep, affine, out, n);
-  } else {
-    HorizontalBlurMixFixedR<false>(in, w, r, centre, keep, affine, out, n);
+    default: return HorizontalBlurMixFixedT<0>(in, w, r, centre, keep, out, n);
   }
 }
 
@@ -84,9 +71,9 @@ namespace cw::filters {
 HWY_EXPORT(HorizontalBlurMixFixed);
 
 void horizontalBlurMixFixed(const std::int16_t* const* in, const std::int16_t* w, int r,
-                            const std::int16_t* const* centre, std::int16_t keep, const FixedAffine* affine,
-                            std::int16_t* const* out, std::size_t n) {
-  HWY_DYNAMIC_DISPATCH(HorizontalBlurMixFixed)(in, w, r, centre, keep, affine, out, n);
+                            const std::int16_t* const* centre, std::int16_t keep, std::int16_t* const* out,
+                            std::size_t n) {
+  HWY_DYNAMIC_DISPATCH(HorizontalBlurMixFixed)(in, w, r, centre, keep, out, n);
 }
 
 }  // namespace cw::filters

@@ -206,17 +206,18 @@ HWY_INLINE V16 BlurFixedAt(const TapsFixed<R>& t, const std::int16_t* HWY_RESTRI
 struct AffineFixedV {
   V16 m[9];
   V16 o[3];
-  int shift;
-  HWY_INLINE explicit AffineFixedV(const FixedAffine& a) : shift(a.shift) {
+  HWY_INLINE explicit AffineFixedV(const FixedAffine& a) {
     const D16 d;
     for (int i = 0; i < 9; ++i) m[i] = hn::Set(d, a.matrix[i]);
     for (int i = 0; i < 3; ++i) o[i] = hn::Set(d, a.offset[i]);
   }
-  HWY_INLINE void apply(V16& r, V16& g, V16& b) const {
+  // On values already shifted left by the affine's shift (which fits: 255 units times
+  // 2^(kFixedShift + 2) is below 2^15), so the matrix's products come out in plain units.
+  HWY_INLINE void applyPreshifted(V16& r, V16& g, V16& b) const {
     const auto row = [&](int k) HWY_ATTR_INLINE_LAMBDA {
       const V16 sum = hn::SaturatedAdd(hn::SaturatedAdd(hn::MulFixedPoint15(m[3 * k], r), hn::MulFixedPoint15(m[3 * k + 1], g)),
                                        hn::MulFixedPoint15(m[3 * k + 2], b));
-      return hn::SaturatedAdd(hn::ShiftLeftSame(sum, shift), o[k]);
+      return hn::SaturatedAdd(sum, o[k]);
     };
     const V16 nr = row(0);
     const V16 ng = row(1);
