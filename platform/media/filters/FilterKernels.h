@@ -69,6 +69,21 @@ void verticalBlurFixed(const std::int16_t* const* rows, const std::int16_t* w, i
 void horizontalBlurMixFixed(const std::int16_t* const* in, const std::int16_t* w, int r,
                             const std::int16_t* const* centre, std::int16_t keep, std::int16_t* const* out,
                             std::size_t n);
+
+// A column blur finished by the kernel that makes its newest row, while that row is in
+// registers: `rows` holds the 2r rows before it, plane by plane (R's first), `out` the three
+// result planes; the same bits verticalBlurFixed gives. r is at most kMaxTailRadius.
+inline constexpr int kMaxTailRadius = 3;
+struct FixedColumnTail {
+  const std::int16_t* const* rows = nullptr;
+  const std::int16_t* w = nullptr;
+  int r = 0;
+  std::int16_t* const* out = nullptr;
+};
+// horizontalBlurMixFixed, and the column blur whose newest row is `out`.
+void horizontalBlurMixTailFixed(const std::int16_t* const* in, const std::int16_t* w, int r,
+                                const std::int16_t* const* centre, std::int16_t keep, std::int16_t* const* out,
+                                std::size_t n, const FixedColumnTail& tail);
 // c + amount (c - blur(c)) with amount = `amount` / 2^15 x 2^amountShift (a shift of 0 or 1), times factor[i] (Q15)
 // when given, packed as packRow does.
 void unsharpPackFixed(const std::int16_t* const* in, const std::int16_t* w, int r, const std::int16_t* const* centre,

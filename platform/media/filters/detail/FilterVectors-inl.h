@@ -203,6 +203,47 @@ HWY_INLINE V16 BlurFixedAt(const TapsFixed<R>& t, const std::int16_t* HWY_RESTRI
   return acc;
 }
 
+// The column blur of radius R whose newest row a kernel is making: 2R older rows of each plane
+// from memory, the newest as the vector just made, the operations verticalBlurFixed does in its
+// order, so the result is the same bits.
+template <int R>
+struct ColumnTailFixed {
+  V16 w[R + 1];
+  const std::int16_t* rows[3][2 * R];
+  std::int16_t* out[3];
+  // Null: a kernel without a tail, which calls finish() never.
+  HWY_INLINE explicit ColumnTailFixed(const FixedColumnTail* tail) {
+    if (!tail) return;
+    const D16 d;
+    for (int k = 0; k <= R; ++k) w[k] = hn::Set(d, tail->w[k]);
+    for (int c = 0; c < 3; ++c) {
+      for (int k = 0; k < 2 * R; ++k) rows[c][k] = tail->rows[c * 2 * R + k];
+      out[c] = tail->out[c];
+    }
+  }
+  // One plane's rows, copied to the loop's locals so that its stores do not make them reload.
+  struct Plane {
+    const std::int16_t* rows[2 * R];
+    std::int16_t* out;
+  };
+  [[nodiscard]] HWY_INLINE Plane plane(int c) const {
+    Plane p;
+    for (int k = 0; k < 2 * R; ++k) p.rows[k] = rows[c][k];
+    p.out = out[c];
+    return p;
+  }
+  HWY_INLINE void finish(const Plane& p, V16 newest, std::size_t i) const {
+    const D16 d;
+    V16 acc = hn::MulFixedPoint15(w[0], hn::LoadU(d, p.rows[R] + i));
+#pragma GCC unroll 8
+    for (int k = 1; k <= R; ++k) {
+      const V16 far = k == R ? newest : hn::LoadU(d, p.rows[R + k] + i);
+      acc = hn::SaturatedAdd(acc, hn::MulFixedPoint15(w[k], hn::SaturatedAdd(hn::LoadU(d, p.rows[R - k] + i), far)));
+    }
+    hn::StoreU(acc, d, p.out + i);
+  }
+};
+
 struct AffineFixedV {
   V16 m[9];
   V16 o[3];
