@@ -348,6 +348,8 @@ class FixedStripRunner {
 
  private:
   [[nodiscard]] int clampRow(int y) const { return std::clamp(y, 0, f_.height - 1); }
+  // The distance of a slot's planes, the same in every ring.
+  [[nodiscard]] std::ptrdiff_t planeStride() const { return static_cast<std::ptrdiff_t>(s_.rowFloats); }
 
   std::array<const std::int16_t*, 3> blurColumns(const std::vector<std::int16_t>& w, int radius, const Floats& ring,
                                                  int slots, int centre, int outSlot) {
@@ -383,9 +385,24 @@ class FixedStripRunner {
       unpack(j, z);
       return;
     }
-    const int need = std::min(f_.height - 1, j + f_.smooth.radius);
-    for (; xNext_ <= need; ++xNext_) unpack(xNext_, s_.planes16(s_.x, xNext_ % s_.xSlots));
-    const auto between = blurColumns(f_.smoothVertical, f_.smooth.radius, s_.x, s_.xSlots, j, 0);
+    const int r1 = f_.smooth.radius;
+    const int need = std::min(f_.height - 1, j + r1);
+    // Row j + r1 completes row j's column window: unpacked last, it makes that column blur too.
+    const bool tail = r1 <= kMaxTailRadius && need == j + r1 && xNext_ <= need;
+    for (; xNext_ < need + (tail ? 0 : 1); ++xNext_) unpack(xNext_, s_.planes16(s_.x, xNext_ % s_.xSlots));
+    std::array<const std::int16_t*, 3> between{};
+    if (tail) {
+      std::array<const std::int16_t*, 2 * kMaxTailRadius> rows{};
+      for (int k = 0; k < 2 * r1; ++k) rows[k] = s_.plane16(s_.x, clampRow(j - r1 + k) % s_.xSlots, 0);
+      const std::array<std::int16_t*, 3> out = s_.planes16(s_.between, 0);
+      unpackRowTailFixed(f_.in->row(xNext_), f_.width, f_.color ? &f_.affine : nullptr,
+                         s_.plane16(s_.x, xNext_ % s_.xSlots, 0), {rows.data(), f_.smoothVertical.data(), r1, out[0], planeStride()});
+      ++xNext_;
+      for (std::int16_t* plane : out) replicateEdgesOf(plane, f_.width, r1);
+      between = {out[0], out[1], out[2]};
+    } else {
+      between = blurColumns(f_.smoothVertical, r1, s_.x, s_.xSlots, j, 0);
+    }
     const std::array<std::int16_t*, 3> x = s_.planes16(s_.x, j % s_.xSlots);
     const std::array<const std::int16_t*, 3> centre{x[0], x[1], x[2]};
     // Row j completes the sharpening's column window of row j - r2: when that row is one of
@@ -393,12 +410,12 @@ class FixedStripRunner {
     const int r2 = f_.sharpening ? f_.sharp.radius : 0;
     const int y = j - r2;
     if (r2 > 0 && r2 <= kMaxTailRadius && y >= y0_ && y < y1_) {
-      std::array<const std::int16_t*, 3 * 2 * kMaxTailRadius> rows{};
-      for (int c = 0; c < 3; ++c)
-        for (int k = 0; k < 2 * r2; ++k) rows[c * 2 * r2 + k] = s_.plane16(s_.z, clampRow(y - r2 + k) % s_.zSlots, c);
+      std::array<const std::int16_t*, 2 * kMaxTailRadius> rows{};
+      for (int k = 0; k < 2 * r2; ++k) rows[k] = s_.plane16(s_.z, clampRow(y - r2 + k) % s_.zSlots, 0);
       const std::array<std::int16_t*, 3> out = s_.planes16(s_.between, 1);
       horizontalBlurMixTailFixed(between.data(), f_.smoothHorizontal.data(), f_.smooth.radius, centre.data(),
-                                 f_.smoothKeep, z.data(), f_.lanes, {rows.data(), f_.sharpWeights.data(), r2, out.data()});
+                                 f_.smoothKeep, z.data(), f_.lanes,
+                                 {rows.data(), f_.sharpWeights.data(), r2, out[0], planeStride()});
       for (std::int16_t* plane : out) replicateEdgesOf(plane, f_.width, r2);
       tailRow_ = y;
       return;

@@ -71,19 +71,25 @@ void horizontalBlurMixFixed(const std::int16_t* const* in, const std::int16_t* w
                             std::size_t n);
 
 // A column blur finished by the kernel that makes its newest row, while that row is in
-// registers: `rows` holds the 2r rows before it, plane by plane (R's first), `out` the three
-// result planes; the same bits verticalBlurFixed gives. r is at most kMaxTailRadius.
+// registers: `rows` holds the 2r rows before it and `out` the result, both of the R plane; G's
+// and B's follow each at planeStride and twice that (as the new row's planes must). The same
+// bits verticalBlurFixed gives. r is at most kMaxTailRadius.
 inline constexpr int kMaxTailRadius = 3;
 struct FixedColumnTail {
   const std::int16_t* const* rows = nullptr;
   const std::int16_t* w = nullptr;
   int r = 0;
-  std::int16_t* const* out = nullptr;
+  std::int16_t* out = nullptr;
+  std::ptrdiff_t planeStride = 0;
 };
 // horizontalBlurMixFixed, and the column blur whose newest row is `out`.
 void horizontalBlurMixTailFixed(const std::int16_t* const* in, const std::int16_t* w, int r,
                                 const std::int16_t* const* centre, std::int16_t keep, std::int16_t* const* out,
                                 std::size_t n, const FixedColumnTail& tail);
+// unpackRowAffineFixed (unpackRowFixed when `affine` is null) into `plane` (R; G and B at the
+// tail's planeStride), and the column blur whose newest row that is.
+void unpackRowTailFixed(const std::uint8_t* bgra, int width, const FixedAffine* affine, std::int16_t* plane,
+                        const FixedColumnTail& tail);
 // c + amount (c - blur(c)) with amount = `amount` / 2^15 x 2^amountShift (a shift of 0 or 1), times factor[i] (Q15)
 // when given, packed as packRow does.
 void unsharpPackFixed(const std::int16_t* const* in, const std::int16_t* w, int r, const std::int16_t* const* centre,

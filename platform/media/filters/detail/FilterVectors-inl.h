@@ -209,38 +209,39 @@ HWY_INLINE V16 BlurFixedAt(const TapsFixed<R>& t, const std::int16_t* HWY_RESTRI
 template <int R>
 struct ColumnTailFixed {
   V16 w[R + 1];
-  const std::int16_t* rows[3][2 * R];
-  std::int16_t* out[3];
+  // The R plane's rows and result; those of plane c at c x stride.
+  struct Plane {
+    const std::int16_t* rows[2 * R];
+    std::int16_t* out;
+  };
+  Plane first{};
+  std::ptrdiff_t stride = 0;
   // Null: a kernel without a tail, which calls finish() never.
   HWY_INLINE explicit ColumnTailFixed(const FixedColumnTail* tail) {
     if (!tail) return;
     const D16 d;
     for (int k = 0; k <= R; ++k) w[k] = hn::Set(d, tail->w[k]);
-    for (int c = 0; c < 3; ++c) {
-      for (int k = 0; k < 2 * R; ++k) rows[c][k] = tail->rows[c * 2 * R + k];
-      out[c] = tail->out[c];
-    }
+    for (int k = 0; k < 2 * R; ++k) first.rows[k] = tail->rows[k];
+    first.out = tail->out;
+    stride = tail->planeStride;
   }
-  // One plane's rows, copied to the loop's locals so that its stores do not make them reload.
-  struct Plane {
-    const std::int16_t* rows[2 * R];
-    std::int16_t* out;
-  };
+  // Plane c's pointers, for a loop's locals, so that its stores do not make them reload.
   [[nodiscard]] HWY_INLINE Plane plane(int c) const {
     Plane p;
-    for (int k = 0; k < 2 * R; ++k) p.rows[k] = rows[c][k];
-    p.out = out[c];
+    for (int k = 0; k < 2 * R; ++k) p.rows[k] = first.rows[k] + c * stride;
+    p.out = first.out + c * stride;
     return p;
   }
-  HWY_INLINE void finish(const Plane& p, V16 newest, std::size_t i) const {
+  // At `at` of p's rows: the element i of plane c at i + c x stride of the first plane's.
+  HWY_INLINE void finish(const Plane& p, V16 newest, std::size_t at) const {
     const D16 d;
-    V16 acc = hn::MulFixedPoint15(w[0], hn::LoadU(d, p.rows[R] + i));
+    V16 acc = hn::MulFixedPoint15(w[0], hn::LoadU(d, p.rows[R] + at));
 #pragma GCC unroll 8
     for (int k = 1; k <= R; ++k) {
-      const V16 far = k == R ? newest : hn::LoadU(d, p.rows[R + k] + i);
-      acc = hn::SaturatedAdd(acc, hn::MulFixedPoint15(w[k], hn::SaturatedAdd(hn::LoadU(d, p.rows[R - k] + i), far)));
+      const V16 far = k == R ? newest : hn::LoadU(d, p.rows[R + k] + at);
+      acc = hn::SaturatedAdd(acc, hn::MulFixedPoint15(w[k], hn::SaturatedAdd(hn::LoadU(d, p.rows[R - k] + at), far)));
     }
-    hn::StoreU(acc, d, p.out + i);
+    hn::StoreU(acc, d, p.out + at);
   }
 };
 
