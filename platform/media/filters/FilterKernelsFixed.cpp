@@ -1,5 +1,5 @@
-// The per-pixel fixed-point kernels (unpacking, packing, colour, vignette) and the fixed-point
-// column blur.
+// The per-pixel fixed-point kernels (unpacking, alone or with the colour affine, packing,
+// vignette) and the fixed-point column blur.
 // Compiled once per instruction set: foreach_target.h includes this file again for each.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/media/filters/FilterKernelsFixed.cpp"
