@@ -396,7 +396,8 @@ class FixedStripRunner {
       for (int k = 0; k < 2 * r1; ++k) rows[k] = s_.plane16(s_.x, clampRow(j - r1 + k) % s_.xSlots, 0);
       const std::array<std::int16_t*, 3> out = s_.planes16(s_.between, 0);
       unpackRowTailFixed(f_.in->row(xNext_), f_.width, f_.color ? &f_.affine : nullptr,
-                         s_.plane16(s_.x, xNext_ % s_.xSlots, 0), {rows.data(), f_.smoothVertical.data(), r1, out[0], planeStride()});
+                         s_.plane16(s_.x, xNext_ % s_.xSlots, 0),
+                         {rows.data(), f_.smoothVertical.data(), r1, out[0], planeStride()});
       ++xNext_;
       for (std::int16_t* plane : out) replicateEdgesOf(plane, f_.width, r1);
       between = {out[0], out[1], out[2]};

@@ -160,7 +160,8 @@ TEST(FilterKernels, ColumnTailsGiveTheColumnBlursBits) {
     const std::int16_t weights[4] = {13000, 7000, 2200, 500};
     std::vector<std::uint8_t> bgra(4 * kWidth);
     for (int r = 1; r <= kMaxTailRadius; ++r) {
-      for (const FixedAffine* a : {static_cast<const FixedAffine*>(nullptr), static_cast<const FixedAffine*>(&affine)}) {
+      const FixedAffine* const affines[] = {nullptr, &affine};
+      for (const FixedAffine* a : affines) {
         SCOPED_TRACE("radius " + std::to_string(r) + (a ? " with the affine" : ""));
         // Older rows of varied values; the newest row unpacked from bytes.
         std::vector<std::int16_t> rows = planeRows(2 * r + 1);
