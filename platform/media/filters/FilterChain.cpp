@@ -221,7 +221,7 @@ struct Scratch {
     zSlots = std::max(zs, 1);
     x = zeroedFloats(static_cast<std::size_t>(xSlots) * 3 * floats);
     z = zeroedFloats(static_cast<std::size_t>(zSlots) * 3 * floats);
-    between = zeroedFloats(3 * floats);
+    between = zeroedFloats(6 * floats);  // two slots: the smoothing's and the sharpening's
     if (x && z && between) return true;
     rowFloats = 0;
     between.reset();
@@ -333,13 +333,13 @@ class FixedStripRunner {
   FixedStripRunner(const Frame& f, Scratch& s) : f_(f), s_(s) {}
 
   void run(int strip) {
-    const int y0 = strip * f_.stripRows;
-    const int y1 = std::min(f_.height, y0 + f_.stripRows);
+    y0_ = strip * f_.stripRows;
+    y1_ = std::min(f_.height, y0_ + f_.stripRows);
     const int r1 = f_.smoothing ? f_.smooth.radius : 0;
     const int r2 = f_.sharpening ? f_.sharp.radius : 0;
-    zNext_ = std::max(0, y0 - r2);
+    zNext_ = std::max(0, y0_ - r2);
     xNext_ = std::max(0, zNext_ - r1);
-    for (int y = y0; y < y1; ++y) {
+    for (int y = y0_; y < y1_; ++y) {
       const int need = std::min(f_.height - 1, y + r2);
       while (zNext_ <= need) produceZ(zNext_++);
       output(y);
@@ -348,9 +348,11 @@ class FixedStripRunner {
 
  private:
   [[nodiscard]] int clampRow(int y) const { return std::clamp(y, 0, f_.height - 1); }
+  // The distance of a slot's planes, the same in every ring.
+  [[nodiscard]] std::ptrdiff_t planeStride() const { return static_cast<std::ptrdiff_t>(s_.rowFloats); }
 
   std::array<const std::int16_t*, 3> blurColumns(const std::vector<std::int16_t>& w, int radius, const Floats& ring,
-                                                 int slots, int centre) {
+                                                 int slots, int centre, int outSlot) {
     std::array<const std::int16_t*, 2 * kMaxBlurRadius + 1> rows;  // the first 2 radius + 1 set below
     std::array<const std::int16_t*, 3> between{};
     // A plane's rows follow the slot's first plane at a fixed distance; the slots (a division
@@ -359,7 +361,7 @@ class FixedStripRunner {
     for (int c = 0; c < 3; ++c) {
       if (c > 0)
         for (int k = 0; k <= 2 * radius; ++k) rows[k] += s_.rowFloats;
-      std::int16_t* out = s_.plane16(s_.between, 0, c);
+      std::int16_t* out = s_.plane16(s_.between, outSlot, c);
       verticalBlurFixed(rows.data(), w.data(), radius, out, f_.lanes);
       replicateEdgesOf(out, f_.width, radius);
       between[c] = out;
@@ -367,21 +369,60 @@ class FixedStripRunner {
     return between;
   }
 
+  // The colour affine comes first here, on the unpacked rows: it commutes with the blur and
+  // mix (their weights sum to 1), and on camera bytes its products round once, unshifted.
+  void unpack(int row, const std::array<std::int16_t*, 3>& planes) {
+    if (f_.color) {
+      unpackRowAffineFixed(f_.in->row(row), f_.width, f_.affine, planes.data());
+    } else {
+      unpackRowFixed(f_.in->row(row), f_.width, planes.data());
+    }
+  }
+
   void produceZ(int j) {
     const std::array<std::int16_t*, 3> z = s_.planes16(s_.z, j % s_.zSlots);
     if (!f_.smoothing) {
-      unpackRowFixed(f_.in->row(j), f_.width, z.data());
-      if (f_.color) colorAffineFixed(z.data(), f_.affine, f_.lanes);
+      unpack(j, z);
       return;
     }
-    const int need = std::min(f_.height - 1, j + f_.smooth.radius);
-    for (; xNext_ <= need; ++xNext_)
-      unpackRowFixed(f_.in->row(xNext_), f_.width, s_.planes16(s_.x, xNext_ % s_.xSlots).data());
-    const auto between = blurColumns(f_.smoothVertical, f_.smooth.radius, s_.x, s_.xSlots, j);
+    const int r1 = f_.smooth.radius;
+    const int need = std::min(f_.height - 1, j + r1);
+    // Row j + r1 completes row j's column window: unpacked last, it makes that column blur too.
+    const bool tail = r1 <= kMaxTailRadius && need == j + r1 && xNext_ <= need;
+    for (; xNext_ < need + (tail ? 0 : 1); ++xNext_) unpack(xNext_, s_.planes16(s_.x, xNext_ % s_.xSlots));
+    std::array<const std::int16_t*, 3> between{};
+    if (tail) {
+      std::array<const std::int16_t*, 2 * kMaxTailRadius> rows{};
+      for (int k = 0; k < 2 * r1; ++k) rows[k] = s_.plane16(s_.x, clampRow(j - r1 + k) % s_.xSlots, 0);
+      const std::array<std::int16_t*, 3> out = s_.planes16(s_.between, 0);
+      unpackRowTailFixed(f_.in->row(xNext_), f_.width, f_.color ? &f_.affine : nullptr,
+                         s_.plane16(s_.x, xNext_ % s_.xSlots, 0),
+                         {rows.data(), f_.smoothVertical.data(), r1, out[0], planeStride()});
+      ++xNext_;
+      for (std::int16_t* plane : out) replicateEdgesOf(plane, f_.width, r1);
+      between = {out[0], out[1], out[2]};
+    } else {
+      between = blurColumns(f_.smoothVertical, r1, s_.x, s_.xSlots, j, 0);
+    }
     const std::array<std::int16_t*, 3> x = s_.planes16(s_.x, j % s_.xSlots);
     const std::array<const std::int16_t*, 3> centre{x[0], x[1], x[2]};
+    // Row j completes the sharpening's column window of row j - r2: when that row is one of
+    // the strip's, its column blur is made with row j, while row j is in registers.
+    const int r2 = f_.sharpening ? f_.sharp.radius : 0;
+    const int y = j - r2;
+    if (r2 > 0 && r2 <= kMaxTailRadius && y >= y0_ && y < y1_) {
+      std::array<const std::int16_t*, 2 * kMaxTailRadius> rows{};
+      for (int k = 0; k < 2 * r2; ++k) rows[k] = s_.plane16(s_.z, clampRow(y - r2 + k) % s_.zSlots, 0);
+      const std::array<std::int16_t*, 3> out = s_.planes16(s_.between, 1);
+      horizontalBlurMixTailFixed(between.data(), f_.smoothHorizontal.data(), f_.smooth.radius, centre.data(),
+                                 f_.smoothKeep, z.data(), f_.lanes,
+                                 {rows.data(), f_.sharpWeights.data(), r2, out[0], planeStride()});
+      for (std::int16_t* plane : out) replicateEdgesOf(plane, f_.width, r2);
+      tailRow_ = y;
+      return;
+    }
     horizontalBlurMixFixed(between.data(), f_.smoothHorizontal.data(), f_.smooth.radius, centre.data(), f_.smoothKeep,
-                           f_.color ? &f_.affine : nullptr, z.data(), f_.lanes);
+                           z.data(), f_.lanes);
   }
 
   void output(int y) {
@@ -394,15 +435,24 @@ class FixedStripRunner {
       packRowFixed(centre.data(), factor, f_.width, out);
       return;
     }
-    const auto between = blurColumns(f_.sharpWeights, f_.sharp.radius, s_.z, s_.zSlots, y);
+    std::array<const std::int16_t*, 3> between{};
+    if (tailRow_ == y) {
+      const std::array<std::int16_t*, 3> made = s_.planes16(s_.between, 1);
+      between = {made[0], made[1], made[2]};
+    } else {
+      between = blurColumns(f_.sharpWeights, f_.sharp.radius, s_.z, s_.zSlots, y, 1);
+    }
     unsharpPackFixed(between.data(), f_.sharpWeights.data(), f_.sharp.radius, centre.data(), f_.sharpAmount,
                      f_.sharpShift, factor, f_.width, out);
   }
 
   const Frame& f_;
   Scratch& s_;
+  int y0_ = 0;
+  int y1_ = 0;
   int zNext_ = 0;
   int xNext_ = 0;
+  int tailRow_ = -1;  // the row whose sharpening column blur the last row pass made
 };
 
 }  // namespace

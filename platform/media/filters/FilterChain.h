@@ -3,7 +3,9 @@
 // through the colour affine, unsharp-masked, scaled by the vignette and packed, with ring
 // buffers of the rows the blurs need, so a strip's working set stays in cache. When a blur runs
 // and every value the steps make stays within +-511 (0-255 units), the rows are 16-bit fixed
-// point instead (twice the lanes a vector); either way within one unit of the exact result.
+// point instead (twice the lanes a vector), with the colour affine first, on the unpacked rows,
+// and each column blur finished by the pass that makes its newest row; either way within one
+// unit of the exact result.
 //
 //   FilterChain chain(2);
 //   chain.run(*camera, *out, steps);   // out: the same size

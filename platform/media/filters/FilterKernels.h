@@ -61,18 +61,40 @@ struct FixedAffine {
 };
 
 void unpackRowFixed(const std::uint8_t* bgra, int width, std::int16_t* const* planes);
+// unpackRowFixed, then the colour affine; its matrix's products round once, with no shift after.
+void unpackRowAffineFixed(const std::uint8_t* bgra, int width, const FixedAffine& affine, std::int16_t* const* planes);
 void verticalBlurFixed(const std::int16_t* const* rows, const std::int16_t* w, int r, std::int16_t* out,
                        std::size_t n);
-// out[c] = blur(in[c]) (weights already times the mix amount) + keep centre[c], then the affine.
+// out[c] = blur(in[c]) (weights already times the mix amount) + keep centre[c].
 void horizontalBlurMixFixed(const std::int16_t* const* in, const std::int16_t* w, int r,
-                            const std::int16_t* const* centre, std::int16_t keep, const FixedAffine* affine,
-                            std::int16_t* const* out, std::size_t n);
+                            const std::int16_t* const* centre, std::int16_t keep, std::int16_t* const* out,
+                            std::size_t n);
+
+// A column blur finished by the kernel that makes its newest row, while that row is in
+// registers: `rows` holds the 2r rows before it and `out` the result, both of the R plane; G's
+// and B's follow each at planeStride and twice that (as the new row's planes must). The same
+// bits verticalBlurFixed gives. r is at most kMaxTailRadius.
+inline constexpr int kMaxTailRadius = 3;
+struct FixedColumnTail {
+  const std::int16_t* const* rows = nullptr;
+  const std::int16_t* w = nullptr;
+  int r = 0;
+  std::int16_t* out = nullptr;
+  std::ptrdiff_t planeStride = 0;
+};
+// horizontalBlurMixFixed, and the column blur whose newest row is `out`.
+void horizontalBlurMixTailFixed(const std::int16_t* const* in, const std::int16_t* w, int r,
+                                const std::int16_t* const* centre, std::int16_t keep, std::int16_t* const* out,
+                                std::size_t n, const FixedColumnTail& tail);
+// unpackRowAffineFixed (unpackRowFixed when `affine` is null) into `plane` (R; G and B at the
+// tail's planeStride), and the column blur whose newest row that is.
+void unpackRowTailFixed(const std::uint8_t* bgra, int width, const FixedAffine* affine, std::int16_t* plane,
+                        const FixedColumnTail& tail);
 // c + amount (c - blur(c)) with amount = `amount` / 2^15 x 2^amountShift (a shift of 0 or 1), times factor[i] (Q15)
 // when given, packed as packRow does.
 void unsharpPackFixed(const std::int16_t* const* in, const std::int16_t* w, int r, const std::int16_t* const* centre,
                       std::int16_t amount, int amountShift, const std::int16_t* factor, int width,
                       std::uint8_t* bgra);
-void colorAffineFixed(std::int16_t* const* planes, const FixedAffine& affine, std::size_t n);
 void packRowFixed(const std::int16_t* const* planes, const std::int16_t* factor, int width, std::uint8_t* bgra);
 // vignetteRow's factors in Q15 (amount within 0-1).
 void vignetteRowFixed(const float* dx2, float dy2, float invHalfDiagonal, float amount, std::int16_t* factor,

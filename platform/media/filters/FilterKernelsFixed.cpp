@@ -1,5 +1,5 @@
-// The per-pixel fixed-point kernels (unpacking, packing, colour, vignette) and the fixed-point
-// column blur.
+// The per-pixel fixed-point kernels (unpacking, alone or with the colour affine, packing,
+// vignette) and the fixed-point column blur.
 // Compiled once per instruction set: foreach_target.h includes this file again for each.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/media/filters/FilterKernelsFixed.cpp"
@@ -11,6 +11,7 @@
 
 #include "platform/media/filters/FilterKernels.h"
 #include "platform/media/filters/detail/FilterVectors-inl.h"
+#include "platform/media/filters/detail/UnpackFixed-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace cw::filters {
@@ -18,73 +19,30 @@ namespace HWY_NAMESPACE {
 
 void UnpackRowFixed(const std::uint8_t* HWY_RESTRICT bgra, int width, std::int16_t* const* planes) {
   const D16 d;
-  const D8 d8;
-  const std::size_t N = hn::Lanes(d);
   std::int16_t* HWY_RESTRICT r = planes[0];
   std::int16_t* HWY_RESTRICT g = planes[1];
   std::int16_t* HWY_RESTRICT b = planes[2];
-#if HWY_TARGET == HWY_AVX2
-  static_assert(hn::MaxLanes(D16()) == 16);
-  (void)d8;
-  // Per 8 pixels: the bytes gathered by channel within each 128-bit half, then the halves'
-  // dwords put in order, which leaves blue, green, red and alpha in one 64-bit lane each.
-  const __m256i byChannel = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
-                                             9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-  const __m256i halvesInOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  const auto convert = [&](const std::uint8_t* px, std::size_t i) HWY_ATTR_INLINE_LAMBDA {
-    const auto eight = [&](const std::uint8_t* p) HWY_ATTR_INLINE_LAMBDA {
-      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-      return _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, byChannel), halvesInOrder);
-    };
-    const __m256i first = eight(px);
-    const __m256i second = eight(px + 32);
-    const __m256i blueRed = _mm256_unpacklo_epi64(first, second);
-    const __m256i green = _mm256_unpackhi_epi64(first, second);
-    const auto store = [&](__m128i bytes, std::int16_t* out) HWY_ATTR_INLINE_LAMBDA {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_slli_epi16(_mm256_cvtepu8_epi16(bytes), kFixedShift));
-    };
-    store(_mm256_castsi256_si128(blueRed), b + i);
-    store(_mm256_castsi256_si128(green), g + i);
-    store(_mm256_extracti128_si256(blueRed, 1), r + i);
-  };
-#else
-  const auto convert = [&](const std::uint8_t* px, std::size_t i) HWY_ATTR_INLINE_LAMBDA {
-    hn::Vec<D8> vb, vg, vr, va;
-    hn::LoadInterleaved4(d8, px, vb, vg, vr, va);
-    hn::StoreU(hn::ShiftLeft<kFixedShift>(hn::BitCast(d, hn::PromoteTo(hn::RebindToUnsigned<D16>(), vb))), d, b + i);
-    hn::StoreU(hn::ShiftLeft<kFixedShift>(hn::BitCast(d, hn::PromoteTo(hn::RebindToUnsigned<D16>(), vg))), d, g + i);
-    hn::StoreU(hn::ShiftLeft<kFixedShift>(hn::BitCast(d, hn::PromoteTo(hn::RebindToUnsigned<D16>(), vr))), d, r + i);
-  };
-#endif
-  const std::size_t w = static_cast<std::size_t>(width);
-  std::size_t i = 0;
-  // Unrolled: the count and branch of a loop this short are a good part of its work.
-#pragma GCC unroll 2
-  for (; i + N <= w; i += N) convert(bgra + 4 * i, i);
-  const std::size_t padded = roundUpToRow(w);
-  if (i == padded) return;
-  alignas(64) std::uint32_t tail[2 * kRowLanes];
-  const std::size_t left = w - i;
-  std::memcpy(tail, bgra + 4 * i, 4 * left);
-  std::uint32_t last = 0;
-  std::memcpy(&last, bgra + 4 * (w - 1), 4);
-  for (std::size_t k = left; k < padded - i; ++k) tail[k] = last;
-  for (std::size_t k = 0; i + k < padded; k += N) convert(reinterpret_cast<const std::uint8_t*>(tail + k), i + k);
+  UnpackRowWith(bgra, width, kFixedShift, [&](std::size_t i, V16 vr, V16 vg, V16 vb) HWY_ATTR_INLINE_LAMBDA {
+    hn::StoreU(vr, d, r + i);
+    hn::StoreU(vg, d, g + i);
+    hn::StoreU(vb, d, b + i);
+  });
 }
 
-void ColorAffineFixed(std::int16_t* const* planes, const FixedAffine& affine, std::size_t n) {
+void UnpackRowAffineFixed(const std::uint8_t* HWY_RESTRICT bgra, int width, const FixedAffine& affine,
+                          std::int16_t* const* planes) {
   const D16 d;
-  const std::size_t N = hn::Lanes(d);
   const AffineFixedV a(affine);
-  for (std::size_t i = 0; i < n; i += N) {
-    V16 r = hn::LoadU(d, planes[0] + i);
-    V16 g = hn::LoadU(d, planes[1] + i);
-    V16 b = hn::LoadU(d, planes[2] + i);
-    a.apply(r, g, b);
-    hn::StoreU(r, d, planes[0] + i);
-    hn::StoreU(g, d, planes[1] + i);
-    hn::StoreU(b, d, planes[2] + i);
-  }
+  std::int16_t* HWY_RESTRICT r = planes[0];
+  std::int16_t* HWY_RESTRICT g = planes[1];
+  std::int16_t* HWY_RESTRICT b = planes[2];
+  UnpackRowWith(bgra, width, kFixedShift + affine.shift,
+                [&](std::size_t i, V16 vr, V16 vg, V16 vb) HWY_ATTR_INLINE_LAMBDA {
+                  a.applyPreshifted(vr, vg, vb);
+                  hn::StoreU(vr, d, r + i);
+                  hn::StoreU(vg, d, g + i);
+                  hn::StoreU(vb, d, b + i);
+                });
 }
 
 // VignetteRow's factors in Q15.
@@ -169,7 +127,7 @@ namespace cw::filters {
 
 HWY_EXPORT(UnpackRowFixed);
 HWY_EXPORT(PackRowFixed);
-HWY_EXPORT(ColorAffineFixed);
+HWY_EXPORT(UnpackRowAffineFixed);
 HWY_EXPORT(VignetteRowFixed);
 HWY_EXPORT(VerticalBlurFixed);
 
@@ -187,8 +145,8 @@ void verticalBlurFixed(const std::int16_t* const* rows, const std::int16_t* w, i
   HWY_DYNAMIC_DISPATCH(VerticalBlurFixed)(rows, w, r, out, n);
 }
 
-void colorAffineFixed(std::int16_t* const* planes, const FixedAffine& affine, std::size_t n) {
-  HWY_DYNAMIC_DISPATCH(ColorAffineFixed)(planes, affine, n);
+void unpackRowAffineFixed(const std::uint8_t* bgra, int width, const FixedAffine& affine, std::int16_t* const* planes) {
+  HWY_DYNAMIC_DISPATCH(UnpackRowAffineFixed)(bgra, width, affine, planes);
 }
 
 void packRowFixed(const std::int16_t* const* planes, const std::int16_t* factor, int width, std::uint8_t* bgra) {

@@ -1,4 +1,4 @@
-// The fixed-point row blur with its mix and colour step.
+// The fixed-point row blur with its mix, and with the column blur of the rows it makes.
 // Compiled once per instruction set: foreach_target.h includes this file again for each.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/media/filters/FilterKernelsFixedBlurs.cpp"
@@ -15,62 +15,61 @@ HWY_BEFORE_NAMESPACE();
 namespace cw::filters {
 namespace HWY_NAMESPACE {
 
-template <int R, bool kAffine>
+// R2 > 0: with the column tail of that radius.
+template <int R, int R2>
 void HorizontalBlurMixFixedT(const std::int16_t* const* in, const std::int16_t* weights, int radius,
-                             const std::int16_t* const* centre, std::int16_t keep, const FixedAffine* affine,
-                             std::int16_t* const* out, std::size_t n) {
+                             const std::int16_t* const* centre, std::int16_t keep, std::int16_t* const* out,
+                             std::size_t n, const FixedColumnTail* tail) {
   const D16 d;
   const std::size_t N = hn::Lanes(d);
   const TapsFixed<R> t(weights, radius);
   const V16 kept = hn::Set(d, keep);
-  const AffineFixedV a(kAffine ? *affine : FixedAffine{});
-  // Pointers in locals: a vector store may alias the arrays they come from.
-  const std::int16_t* HWY_RESTRICT inR = in[0];
-  const std::int16_t* HWY_RESTRICT inG = in[1];
-  const std::int16_t* HWY_RESTRICT inB = in[2];
-  const std::int16_t* HWY_RESTRICT cR = centre[0];
-  const std::int16_t* HWY_RESTRICT cG = centre[1];
-  const std::int16_t* HWY_RESTRICT cB = centre[2];
-  std::int16_t* HWY_RESTRICT outR = out[0];
-  std::int16_t* HWY_RESTRICT outG = out[1];
-  std::int16_t* HWY_RESTRICT outB = out[2];
-  const auto mix = [&](const std::int16_t* HWY_RESTRICT p, const std::int16_t* HWY_RESTRICT c,
-                       std::size_t i) HWY_ATTR_INLINE_LAMBDA {
-    return hn::SaturatedAdd(BlurFixedAt(t, p, i), hn::MulFixedPoint15(kept, hn::LoadU(d, c + i)));
-  };
-  // Unrolled: the count and branch of a loop this short are a good part of its work.
+  const ColumnTailFixed<R2 == 0 ? 1 : R2> next(R2 == 0 ? nullptr : tail);
+  // Plane by plane: with no step that mixes the planes, each pass holds few enough pointers
+  // to keep them all in registers. Pointers in locals: a vector store may alias the arrays
+  // they come from.
+  for (int c = 0; c < 3; ++c) {
+    const std::int16_t* HWY_RESTRICT p = in[c];
+    const std::int16_t* HWY_RESTRICT ctr = centre[c];
+    std::int16_t* HWY_RESTRICT o = out[c];
+    const auto tailPlane = next.plane(R2 == 0 ? 0 : c);
+    // Unrolled: the count and branch of a loop this short are a good part of its work.
 #pragma GCC unroll 2
-  for (std::size_t i = 0; i < n; i += N) {
-    V16 vr = mix(inR, cR, i);
-    V16 vg = mix(inG, cG, i);
-    V16 vb = mix(inB, cB, i);
-    if constexpr (kAffine) a.apply(vr, vg, vb);
-    hn::StoreU(vr, d, outR + i);
-    hn::StoreU(vg, d, outG + i);
-    hn::StoreU(vb, d, outB + i);
+    for (std::size_t i = 0; i < n; i += N) {
+      const V16 v = hn::SaturatedAdd(BlurFixedAt(t, p, i), hn::MulFixedPoint15(kept, hn::LoadU(d, ctr + i)));
+      hn::StoreU(v, d, o + i);
+      if constexpr (R2 > 0) next.finish(tailPlane, v, i);
+    }
   }
 }
 
-template <bool kAffine>
+template <int R2>
 void HorizontalBlurMixFixedR(const std::int16_t* const* in, const std::int16_t* w, int r,
-                             const std::int16_t* const* centre, std::int16_t keep, const FixedAffine* affine,
-                             std::int16_t* const* out, std::size_t n) {
+                             const std::int16_t* const* centre, std::int16_t keep, std::int16_t* const* out,
+                             std::size_t n, const FixedColumnTail* tail) {
   switch (r) {
 #define CW_CASE(R) \
-  case R: return HorizontalBlurMixFixedT<R, kAffine>(in, w, r, centre, keep, affine, out, n);
+  case R: return HorizontalBlurMixFixedT<R, R2>(in, w, r, centre, keep, out, n, tail);
     CW_BLUR_RADII(CW_CASE)
 #undef CW_CASE
-    default: return HorizontalBlurMixFixedT<0, kAffine>(in, w, r, centre, keep, affine, out, n);
+    default: return HorizontalBlurMixFixedT<0, R2>(in, w, r, centre, keep, out, n, tail);
   }
 }
 
 void HorizontalBlurMixFixed(const std::int16_t* const* in, const std::int16_t* w, int r,
-                            const std::int16_t* const* centre, std::int16_t keep, const FixedAffine* affine,
-                            std::int16_t* const* out, std::size_t n) {
-  if (affine) {
-    HorizontalBlurMixFixedR<true>(in, w, r, centre, keep, affine, out, n);
-  } else {
-    HorizontalBlurMixFixedR<false>(in, w, r, centre, keep, affine, out, n);
+                            const std::int16_t* const* centre, std::int16_t keep, std::int16_t* const* out,
+                            std::size_t n) {
+  HorizontalBlurMixFixedR<0>(in, w, r, centre, keep, out, n, nullptr);
+}
+
+void HorizontalBlurMixTailFixed(const std::int16_t* const* in, const std::int16_t* w, int r,
+                                const std::int16_t* const* centre, std::int16_t keep, std::int16_t* const* out,
+                                std::size_t n, const FixedColumnTail& tail) {
+  static_assert(kMaxTailRadius == 3);
+  switch (tail.r) {
+    case 1: return HorizontalBlurMixFixedR<1>(in, w, r, centre, keep, out, n, &tail);
+    case 2: return HorizontalBlurMixFixedR<2>(in, w, r, centre, keep, out, n, &tail);
+    default: return HorizontalBlurMixFixedR<3>(in, w, r, centre, keep, out, n, &tail);
   }
 }
 
@@ -82,11 +81,18 @@ HWY_AFTER_NAMESPACE();
 namespace cw::filters {
 
 HWY_EXPORT(HorizontalBlurMixFixed);
+HWY_EXPORT(HorizontalBlurMixTailFixed);
 
 void horizontalBlurMixFixed(const std::int16_t* const* in, const std::int16_t* w, int r,
-                            const std::int16_t* const* centre, std::int16_t keep, const FixedAffine* affine,
-                            std::int16_t* const* out, std::size_t n) {
-  HWY_DYNAMIC_DISPATCH(HorizontalBlurMixFixed)(in, w, r, centre, keep, affine, out, n);
+                            const std::int16_t* const* centre, std::int16_t keep, std::int16_t* const* out,
+                            std::size_t n) {
+  HWY_DYNAMIC_DISPATCH(HorizontalBlurMixFixed)(in, w, r, centre, keep, out, n);
+}
+
+void horizontalBlurMixTailFixed(const std::int16_t* const* in, const std::int16_t* w, int r,
+                                const std::int16_t* const* centre, std::int16_t keep, std::int16_t* const* out,
+                                std::size_t n, const FixedColumnTail& tail) {
+  HWY_DYNAMIC_DISPATCH(HorizontalBlurMixTailFixed)(in, w, r, centre, keep, out, n, tail);
 }
 
 }  // namespace cw::filters

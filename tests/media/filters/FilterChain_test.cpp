@@ -19,7 +19,8 @@ struct StepsCase {
   FilterSteps steps;
 };
 
-// Every step, with the radii the kernels unroll and the one they loop over.
+// Every step, with the radii the kernels unroll and the one they loop over, and those whose
+// column blurs the row passes finish.
 std::vector<StepsCase> stepCases() {
   FilterSteps all;
   all.smoothing = BlurMix{1.3f, 0.6f};
@@ -35,7 +36,20 @@ std::vector<StepsCase> stepCases() {
   widest.sharpening = UnsharpMask{8, 2};
   FilterSteps colourOnly;
   colourOnly.color = colorControls(-0.2, 0.7, 0);
-  return {{"all", all}, {"studio", studio}, {"widest blurs", widest}, {"colour only", colourOnly}};
+  // Column blurs of radius 1 and 2 finished by the row passes, without a colour step.
+  FilterSteps narrowTails;
+  narrowTails.smoothing = BlurMix{0.4f, 0.7f};
+  narrowTails.sharpening = UnsharpMask{0.7f, 0.5f};
+  // A smoothing column blur of radius 3 finished by the unpacking, nothing after it.
+  FilterSteps smoothingAlone;
+  smoothingAlone.smoothing = BlurMix{1.0f, 0.5f};
+  smoothingAlone.color = colorControls(0.05, 1.1, 0.9);
+  return {{"all", all},
+          {"studio", studio},
+          {"widest blurs", widest},
+          {"colour only", colourOnly},
+          {"narrow column tails", narrowTails},
+          {"smoothing alone", smoothingAlone}};
 }
 
 std::shared_ptr<PixelBuffer> filtered(FilterChain& chain, const PixelBuffer& in, const FilterSteps& steps) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace cw::filters {
@@ -131,6 +132,89 @@ TEST(FilterKernels, FixedUnpackReadsOnlyTheRowAndRepeatsItsLastPixelInThePadding
         EXPECT_EQ(b[i], row[4 * px] << kFixedShift) << i;
         EXPECT_EQ(g[i], row[4 * px + 1] << kFixedShift) << i;
         EXPECT_EQ(r[i], row[4 * px + 2] << kFixedShift) << i;
+      }
+    }
+  });
+}
+
+// The row passes that finish a column blur give the bits of the separate kernels, for each
+// radius they finish, with and without the colour affine.
+TEST(FilterKernels, ColumnTailsGiveTheColumnBlursBits) {
+  onEveryTarget([] {
+    constexpr int kWidth = 45;
+    const std::size_t n = (kWidth + kRowLanes - 1) / kRowLanes * kRowLanes;
+    // Rows of three planes one stride apart, as the chain's rings hold them; room for a row
+    // blur's edges.
+    constexpr std::size_t kEdge = 32;
+    const std::size_t stride = kEdge + n + kEdge;
+    const auto planeRows = [&](int count) { return std::vector<std::int16_t>(std::size_t(count) * 3 * stride); };
+    const auto at = [&](std::vector<std::int16_t>& rows, int row, int c) {
+      return rows.data() + (std::size_t(row) * 3 + std::size_t(c)) * stride + kEdge;
+    };
+    FixedAffine affine;
+    const std::int16_t matrix[9] = {20000, -3000, 1000, 2500, 17000, -900, -1200, 4000, 19000};
+    for (int i = 0; i < 9; ++i) affine.matrix[i] = matrix[i];
+    affine.offset[0] = 150;
+    affine.offset[1] = -90;
+    affine.shift = 1;
+    const std::int16_t weights[4] = {13000, 7000, 2200, 500};
+    std::vector<std::uint8_t> bgra(4 * kWidth);
+    for (int r = 1; r <= kMaxTailRadius; ++r) {
+      const FixedAffine* const affines[] = {nullptr, &affine};
+      for (const FixedAffine* a : affines) {
+        SCOPED_TRACE("radius " + std::to_string(r) + (a ? " with the affine" : ""));
+        // Older rows of varied values; the newest row unpacked from bytes.
+        std::vector<std::int16_t> rows = planeRows(2 * r + 1);
+        for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<std::int16_t>((i * 7919) % 9000);
+        for (std::size_t i = 0; i < bgra.size(); ++i) bgra[i] = static_cast<std::uint8_t>(i * 53 + r);
+        std::vector<const std::int16_t*> older(2 * r);
+        for (int k = 0; k < 2 * r; ++k) older[k] = at(rows, k, 0);
+        std::vector<std::int16_t> fused = planeRows(1);
+        unpackRowTailFixed(bgra.data(), kWidth, a, at(rows, 2 * r, 0),
+                           {older.data(), weights, r, at(fused, 0, 0), std::ptrdiff_t(stride)});
+        std::vector<std::int16_t> newest = planeRows(1);
+        std::int16_t* newestPlanes[3] = {at(newest, 0, 0), at(newest, 0, 1), at(newest, 0, 2)};
+        if (a) {
+          unpackRowAffineFixed(bgra.data(), kWidth, *a, newestPlanes);
+        } else {
+          unpackRowFixed(bgra.data(), kWidth, newestPlanes);
+        }
+        for (int c = 0; c < 3; ++c) {
+          std::vector<const std::int16_t*> window(2 * r + 1);
+          for (int k = 0; k <= 2 * r; ++k) window[k] = at(rows, k, c);
+          std::vector<std::int16_t> column(n);
+          verticalBlurFixed(window.data(), weights, r, column.data(), n);
+          for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(at(rows, 2 * r, c)[i], newestPlanes[c][i]) << c << " " << i;
+            ASSERT_EQ(at(fused, 0, c)[i], column[i]) << c << " " << i;
+          }
+        }
+        if (a) continue;
+        // The row blur and mix making the newest row of the column window.
+        std::vector<std::int16_t> blurred = planeRows(1);
+        std::vector<std::int16_t> centres = planeRows(1);
+        for (std::size_t i = 0; i < blurred.size(); ++i) {
+          blurred[i] = static_cast<std::int16_t>((i * 104729) % 7000);
+          centres[i] = static_cast<std::int16_t>((i * 31) % 8000);
+        }
+        const std::int16_t* in[3] = {at(blurred, 0, 0), at(blurred, 0, 1), at(blurred, 0, 2)};
+        const std::int16_t* centre[3] = {at(centres, 0, 0), at(centres, 0, 1), at(centres, 0, 2)};
+        std::int16_t* made[3] = {at(rows, 2 * r, 0), at(rows, 2 * r, 1), at(rows, 2 * r, 2)};
+        horizontalBlurMixTailFixed(in, weights, 2, centre, 9000, made, n,
+                                   {older.data(), weights, r, at(fused, 0, 0), std::ptrdiff_t(stride)});
+        std::vector<std::int16_t> mixed = planeRows(1);
+        std::int16_t* mixedPlanes[3] = {at(mixed, 0, 0), at(mixed, 0, 1), at(mixed, 0, 2)};
+        horizontalBlurMixFixed(in, weights, 2, centre, 9000, mixedPlanes, n);
+        for (int c = 0; c < 3; ++c) {
+          std::vector<const std::int16_t*> window(2 * r + 1);
+          for (int k = 0; k <= 2 * r; ++k) window[k] = at(rows, k, c);
+          std::vector<std::int16_t> column(n);
+          verticalBlurFixed(window.data(), weights, r, column.data(), n);
+          for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(made[c][i], mixedPlanes[c][i]) << c << " " << i;
+            ASSERT_EQ(at(fused, 0, c)[i], column[i]) << c << " " << i;
+          }
+        }
       }
     }
   });

@@ -203,20 +203,63 @@ HWY_INLINE V16 BlurFixedAt(const TapsFixed<R>& t, const std::int16_t* HWY_RESTRI
   return acc;
 }
 
+// The column blur of radius R whose newest row a kernel is making: 2R older rows of each plane
+// from memory, the newest as the vector just made, the operations verticalBlurFixed does in its
+// order, so the result is the same bits.
+template <int R>
+struct ColumnTailFixed {
+  V16 w[R + 1];
+  // The R plane's rows and result; those of plane c at c x stride.
+  struct Plane {
+    const std::int16_t* rows[2 * R];
+    std::int16_t* out;
+  };
+  Plane first{};
+  std::ptrdiff_t stride = 0;
+  // Null: a kernel without a tail, which calls finish() never.
+  HWY_INLINE explicit ColumnTailFixed(const FixedColumnTail* tail) {
+    if (!tail) return;
+    const D16 d;
+    for (int k = 0; k <= R; ++k) w[k] = hn::Set(d, tail->w[k]);
+    for (int k = 0; k < 2 * R; ++k) first.rows[k] = tail->rows[k];
+    first.out = tail->out;
+    stride = tail->planeStride;
+  }
+  // Plane c's pointers, for a loop's locals, so that its stores do not make them reload.
+  [[nodiscard]] HWY_INLINE Plane plane(int c) const {
+    Plane p;
+    for (int k = 0; k < 2 * R; ++k) p.rows[k] = first.rows[k] + c * stride;
+    p.out = first.out + c * stride;
+    return p;
+  }
+  // At `at` of p's rows: the element i of plane c at i + c x stride of the first plane's.
+  HWY_INLINE void finish(const Plane& p, V16 newest, std::size_t at) const {
+    const D16 d;
+    V16 acc = hn::MulFixedPoint15(w[0], hn::LoadU(d, p.rows[R] + at));
+#pragma GCC unroll 8
+    for (int k = 1; k <= R; ++k) {
+      const V16 far = k == R ? newest : hn::LoadU(d, p.rows[R + k] + at);
+      acc = hn::SaturatedAdd(acc, hn::MulFixedPoint15(w[k], hn::SaturatedAdd(hn::LoadU(d, p.rows[R - k] + at), far)));
+    }
+    hn::StoreU(acc, d, p.out + at);
+  }
+};
+
 struct AffineFixedV {
   V16 m[9];
   V16 o[3];
-  int shift;
-  HWY_INLINE explicit AffineFixedV(const FixedAffine& a) : shift(a.shift) {
+  HWY_INLINE explicit AffineFixedV(const FixedAffine& a) {
     const D16 d;
     for (int i = 0; i < 9; ++i) m[i] = hn::Set(d, a.matrix[i]);
     for (int i = 0; i < 3; ++i) o[i] = hn::Set(d, a.offset[i]);
   }
-  HWY_INLINE void apply(V16& r, V16& g, V16& b) const {
+  // On values already shifted left by the affine's shift (which fits: 255 units times
+  // 2^(kFixedShift + 2) is below 2^15), so the matrix's products come out in plain units.
+  HWY_INLINE void applyPreshifted(V16& r, V16& g, V16& b) const {
     const auto row = [&](int k) HWY_ATTR_INLINE_LAMBDA {
       const V16 sum = hn::SaturatedAdd(hn::SaturatedAdd(hn::MulFixedPoint15(m[3 * k], r), hn::MulFixedPoint15(m[3 * k + 1], g)),
                                        hn::MulFixedPoint15(m[3 * k + 2], b));
-      return hn::SaturatedAdd(hn::ShiftLeftSame(sum, shift), o[k]);
+      return hn::SaturatedAdd(sum, o[k]);
     };
     const V16 nr = row(0);
     const V16 ng = row(1);
