@@ -304,7 +304,13 @@ bool FfmpegMovieWriter::Impl::openVideo() {
                                      : options.preset.c_str(),
               0);
   av_dict_set(&opts, "profile", "high", 0);
+  // x264 starts its threads here and they take this thread's name: for the moment of the
+  // opening it is x264's own, so that a profile tells the encoder's work from its caller's.
+  char callerName[16] = {};
+  const bool named = pthread_getname_np(pthread_self(), callerName, sizeof callerName) == 0;
+  if (named) pthread_setname_np(pthread_self(), kEncoderThreadName);
   const int r = avcodec_open2(c, codec, &opts);
+  if (named) pthread_setname_np(pthread_self(), callerName);
   av_dict_free(&opts);
   if (r < 0) {
     fail("Could not open the H.264 encoder: " + avError(r));
@@ -403,8 +409,7 @@ bool FfmpegMovieWriter::startWriting() {
   m.headerEnd = m.committedEnd = avio_tell(m.io);
   m.state = MovieWriterStatus::writing;
   m.worker = std::thread([&m] { m.run(); });
-  // Named, so that a profile tells the writer's work from its caller's (x264's own threads
-  // carry the name of the thread that opened the encoder).
+  // Named, so that a profile tells the writer's work from its caller's and x264's.
   pthread_setname_np(m.worker.native_handle(), "cw-movie-writer");
   return true;
 }
