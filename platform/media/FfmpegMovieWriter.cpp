@@ -292,6 +292,10 @@ bool FfmpegMovieWriter::Impl::openVideo() {
   c->bit_rate = s.averageBitRate;
   c->max_b_frames = 0;
   c->gop_size = s.expectedFrameRate * 2;
+  // 0: x264's own count. On two cores one, two or three frame threads, sliced threads and no
+  // lookahead thread cost the same CPU a frame, within the runs' spread (bench/frame_path,
+  // bench/movie_writer), and the same instructions under callgrind: the cost is the preset's
+  // work at this bit rate, a fifth of it on x264's lookahead thread.
   c->thread_count = options.encoderThreads;
   c->color_primaries = AVCOL_PRI_BT709;
   c->color_trc = AVCOL_TRC_BT709;
