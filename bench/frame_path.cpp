@@ -885,8 +885,6 @@ void BM_RealTime(benchmark::State& state) {
   const auto threads = threadTimesBetween(begin.threads, end.threads);
   const auto extensionThreads = threadTimesBetween(begin.extension, end.extension);
   const pid_t queueTid = timed->tid.load();
-  std::string queueName;
-  if (auto q = threads.find(queueTid); q != threads.end()) queueName = q->second.name;
   std::int64_t camera = 0, queue = 0, filters = 0, writer = 0, encoder = 0, connection = 0, mainQueue = 0, other = 0;
   std::map<std::string, std::int64_t> others;
   for (const auto& [tid, t] : threads) {
@@ -894,7 +892,7 @@ void BM_RealTime(benchmark::State& state) {
     else if (t.name == "cw-camera") camera += t.ns;
     else if (t.name == "cw-filter") filters += t.ns;
     else if (t.name == "cw-movie-writer") writer += t.ns;
-    else if (t.name == queueName) encoder += t.ns;  // x264's threads, started where the encoder opened
+    else if (t.name == FfmpegMovieWriter::kEncoderThreadName) encoder += t.ns;
     else if (t.name.find("sinkConnection") != std::string::npos) connection += t.ns;
     else if (t.name.find("bench.main") != std::string::npos) mainQueue += t.ns;
     else {

@@ -292,6 +292,10 @@ bool FfmpegMovieWriter::Impl::openVideo() {
   c->bit_rate = s.averageBitRate;
   c->max_b_frames = 0;
   c->gop_size = s.expectedFrameRate * 2;
+  // 0: x264's own count. On two cores one, two or three frame threads, sliced threads and no
+  // lookahead thread cost the same CPU a frame, within the runs' spread (bench/frame_path,
+  // bench/movie_writer), and the same instructions under callgrind: the cost is the preset's
+  // work at this bit rate, a fifth of it on x264's lookahead thread.
   c->thread_count = options.encoderThreads;
   c->color_primaries = AVCOL_PRI_BT709;
   c->color_trc = AVCOL_TRC_BT709;
@@ -304,7 +308,13 @@ bool FfmpegMovieWriter::Impl::openVideo() {
                                      : options.preset.c_str(),
               0);
   av_dict_set(&opts, "profile", "high", 0);
+  // x264 starts its threads here and they take this thread's name: for the moment of the
+  // opening it is x264's own, so that a profile tells the encoder's work from its caller's.
+  char callerName[16] = {};
+  const bool named = pthread_getname_np(pthread_self(), callerName, sizeof callerName) == 0;
+  if (named) pthread_setname_np(pthread_self(), kEncoderThreadName);
   const int r = avcodec_open2(c, codec, &opts);
+  if (named) pthread_setname_np(pthread_self(), callerName);
   av_dict_free(&opts);
   if (r < 0) {
     fail("Could not open the H.264 encoder: " + avError(r));
@@ -403,8 +413,7 @@ bool FfmpegMovieWriter::startWriting() {
   m.headerEnd = m.committedEnd = avio_tell(m.io);
   m.state = MovieWriterStatus::writing;
   m.worker = std::thread([&m] { m.run(); });
-  // Named, so that a profile tells the writer's work from its caller's (x264's own threads
-  // carry the name of the thread that opened the encoder).
+  // Named, so that a profile tells the writer's work from its caller's and x264's.
   pthread_setname_np(m.worker.native_handle(), "cw-movie-writer");
   return true;
 }

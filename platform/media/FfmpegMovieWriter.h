@@ -35,6 +35,9 @@ class FfmpegMovieWriter final : public MovieWriter {
     std::string preset;                   // x264's preset in place of presetFor's (benchmarks)
   };
 
+  // The name x264's own threads carry (the writer's thread is "cw-movie-writer").
+  static constexpr const char* kEncoderThreadName = "cw-x264";
+
   // The x264 preset for this size and rate: the fastest within 0.5 dB PSNR of "veryfast" at the
   // recorder's bit rate, which measures as "ultrafast" at every size and rate up to 1920x1080
   // at 60 fps (bench/encoder_presets). Pure.

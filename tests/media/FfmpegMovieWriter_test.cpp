@@ -1,8 +1,10 @@
 #include "platform/media/FfmpegMovieWriter.h"
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -473,6 +475,47 @@ TEST(FfmpegMovieWriter, theCompletionMayLetTheLastOwnerGo) {
   const json info = probe(file);
   ASSERT_NE(streamOf(info, "video"), nullptr);
   EXPECT_EQ(streamOf(info, "video")->value("nb_read_frames", ""), "1");
+}
+
+// The names of this process's threads, as a profile (top -H, /proc) shows them.
+std::vector<std::string> threadNames() {
+  std::vector<std::string> names;
+  for (const auto& t : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(t.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name)) names.push_back(name);
+  }
+  return names;
+}
+
+// A profile tells x264's work from the writer's caller's: its threads carry a name of their
+// own, whichever thread started the writing, and that thread keeps its name.
+TEST(FfmpegMovieWriter, x264sThreadsCarryANameOfTheirOwn) {
+  MovieScratch scratch;
+  std::string error;
+  FfmpegMovieWriter::Options options;
+  options.encoderThreads = 2;
+  auto writer = FfmpegMovieWriter::create(scratch.path("names.mov"), error, options);
+  ASSERT_TRUE(writer) << error;
+  ASSERT_TRUE(writer->addVideoInput({320, 240, 320 * 240 * 6, 30}));
+  std::string callerAfter;
+  std::vector<std::string> names;
+  std::thread caller([&] {
+    pthread_setname_np(pthread_self(), "cw-test-caller");
+    ASSERT_TRUE(writer->startWriting()) << writer->errorDescription();
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    callerAfter = name;
+    names = threadNames();
+  });
+  caller.join();
+  EXPECT_EQ(callerAfter, "cw-test-caller");
+  EXPECT_EQ(std::count(names.begin(), names.end(), "cw-test-caller"), 1);
+  EXPECT_GE(std::count(names.begin(), names.end(), FfmpegMovieWriter::kEncoderThreadName), 1);
+  writer->startSession(kSecond);
+  EXPECT_TRUE(writer->appendVideo(markerFrame(320, 240, 1, 0), kSecond));
+  ASSERT_TRUE(finishAndWait(*writer));
+  EXPECT_EQ(writer->status(), MovieWriterStatus::completed) << writer->errorDescription();
 }
 
 // The preset measured fastest within 0.5 dB of veryfast at each size and rate.
