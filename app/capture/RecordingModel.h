@@ -23,6 +23,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -197,6 +198,18 @@ class RecordingModel final : public ObservableObject {
   void stopSessionIfIdle();
   void stopSession();
 
+  // ---- Camera frame size ----
+  // Each camera preview's size in device pixels, so that the camera delivers no more while only
+  // previews use it. A view's source adds itself once, sets the size it shows the picture at as
+  // the view paints (0 x 0: no picture shown) and removes itself when it goes.
+  [[nodiscard]] int addPreview();
+  void setPreviewSize(int preview, FrameSize shown);
+  void removePreview(int preview);
+  // What the camera is asked for: none (its full size) while a recording runs, the virtual
+  // camera is on or the full preview shows, and while no preview has said its size; else the
+  // largest preview's width and height.
+  [[nodiscard]] FrameSizeLimit cameraFrameSizeLimit() const;
+
   // ---- Recording ----
   void startRecording();
   void beginRecording();
@@ -265,6 +278,9 @@ class RecordingModel final : public ObservableObject {
   [[nodiscard]] MainHop mainHop() const;
   void onMain(std::function<void()> work);
   void recordingSettled();
+  // Tells the session cameraFrameSizeLimit() when it changed.
+  void updateCameraFrameSize();
+  void askCameraFrameSize(FrameSizeLimit limit);
 
   Preferences& prefs_;
   Scheduler& mainQueue_;
@@ -313,6 +329,9 @@ class RecordingModel final : public ObservableObject {
   int recordingsInFlight_ = 0;
   bool refusesNewRecordings_ = false;
   std::vector<std::function<void()>> settledWaiters_;
+  std::map<int, FrameSize> previewSizes_;
+  int nextPreview_ = 0;
+  std::optional<FrameSizeLimit> askedFrameSize_;  // last told to the session
 };
 
 }  // namespace cw
