@@ -164,7 +164,9 @@ TEST_F(ReducedPreviewFrames, ARecordingStartedWhileTheEyelineRunsReducedIsFullSi
     const auto index =
         readSyntheticFrameIndexFromLuma(reinterpret_cast<const std::uint8_t*>(decoded.out.data() + at), 1280, 720, 1280);
     ASSERT_TRUE(index) << "picture " << at / pictureBytes;
-    if (previous) EXPECT_EQ(*index, (*previous + 1) % SyntheticCamera::kMjpegPictures);
+    if (previous) {
+      EXPECT_EQ(*index, (*previous + 1) % SyntheticCamera::kMjpegPictures);
+    }
     previous = int(*index);
   }
 
