@@ -433,7 +433,7 @@ void RecordingModel::stopSession() {
 
 int RecordingModel::addPreview() {
   const int preview = nextPreview_++;
-  previewSizes_[preview] = FrameSize{};
+  previewSizes_[preview] = std::nullopt;
   return preview;
 }
 
@@ -452,11 +452,17 @@ void RecordingModel::removePreview(int preview) {
 FrameSizeLimit RecordingModel::cameraFrameSizeLimit() const {
   if (isRecording_() || virtualCameraEnabled_() || isFullPreviewShowing_()) return {};
   FrameSizeLimit largest;
+  bool anySaid = false;
   for (const auto& [preview, size] : previewSizes_) {
-    largest.width = std::max(largest.width, size.width);
-    largest.height = std::max(largest.height, size.height);
+    if (!size) continue;
+    anySaid = true;
+    largest.width = std::max(largest.width, size->width);
+    largest.height = std::max(largest.height, size->height);
   }
-  return largest.isNone() ? FrameSizeLimit{} : largest;
+  if (!largest.isNone()) return largest;
+  // Previews that all show nothing need the least the camera gives; none that has said
+  // anything yet leaves the full size.
+  return anySaid ? kSmallestFrameSize : FrameSizeLimit{};
 }
 
 void RecordingModel::updateCameraFrameSize() { askCameraFrameSize(cameraFrameSizeLimit()); }

@@ -60,6 +60,8 @@ inline constexpr const char* kRecFPSKey = "cw.rec.fps";
 
 inline constexpr double kDefaultTargetFPS = 30;             // frames per second
 inline constexpr double kEnhancementSnapshotInterval = 0.1;  // seconds
+// Asked of the camera while the previews show no picture: its smallest reduction.
+inline constexpr FrameSizeLimit kSmallestFrameSize{1, 1};
 inline constexpr double kRecordingDurationInterval = 0.5;    // seconds
 // Candidate rates offered when a range of the camera reaches them (frames per second).
 inline constexpr double kCandidateFPS[] = {24, 25, 30, 48, 60, 120};
@@ -207,7 +209,7 @@ class RecordingModel final : public ObservableObject {
   void removePreview(int preview);
   // What the camera is asked for: none (its full size) while a recording runs, the virtual
   // camera is on or the full preview shows, and while no preview has said its size; else the
-  // largest preview's width and height.
+  // largest preview's width and height, kSmallestFrameSize when every one shows nothing.
   [[nodiscard]] FrameSizeLimit cameraFrameSizeLimit() const;
 
   // ---- Recording ----
@@ -329,7 +331,7 @@ class RecordingModel final : public ObservableObject {
   int recordingsInFlight_ = 0;
   bool refusesNewRecordings_ = false;
   std::vector<std::function<void()>> settledWaiters_;
-  std::map<int, FrameSize> previewSizes_;
+  std::map<int, std::optional<FrameSize>> previewSizes_;  // none: not said yet
   int nextPreview_ = 0;
   std::optional<FrameSizeLimit> askedFrameSize_;  // last told to the session
 };

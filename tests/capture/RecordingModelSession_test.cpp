@@ -349,7 +349,12 @@ TEST_F(RecordingSession, TheCameraIsAskedForTheLargestPreviewUnlessSomethingNeed
   m->removePreview(notch);
   EXPECT_EQ(session.frameSizes.back(), (FrameSizeLimit{500, 400})) << "a view that goes no longer counts";
   m->setPreviewSize(floating, {});
-  EXPECT_EQ(session.frameSizes.back(), FrameSizeLimit{}) << "no preview shows a picture: nothing to size it by";
+  EXPECT_EQ(session.frameSizes.back(), kSmallestFrameSize) << "no preview shows a picture: the least will do";
+  const int fresh = m->addPreview();
+  m->removePreview(floating);
+  EXPECT_EQ(session.frameSizes.back(), FrameSizeLimit{}) << "a preview that has said nothing yet gets the full size";
+  m->setPreviewSize(fresh, {300, 100});
+  EXPECT_EQ(session.frameSizes.back(), (FrameSizeLimit{300, 100}));
 }
 
 // ---------------------------------------------------------------- enhancement snapshot
