@@ -1,7 +1,8 @@
 // The capture side's work per camera frame, on one core: a 1920 x 1080 frame as a webcam
 // delivers it (YUYV, NV12, MJPEG) converted to BGRA, and the synthetic camera's frame drawn.
 // MJPEG is decoded twice side by side: by the camera's converter (TurboJPEG) and by FFmpeg's
-// decoder with libswscale, the path the converter took before.
+// decoder with libswscale, the path the converter took before; and reduced, as the camera
+// decodes it while only a small preview needs the picture (TurboJPEG's 1/2, 1/4 and 1/8).
 // The whole frame path must fit 30 fps on a two-core machine with encoding: each conversion
 // should stay under 3 ms.
 #include <benchmark/benchmark.h>
@@ -52,6 +53,22 @@ void convertFrame(benchmark::State& state, CameraPixelFormat format) {
   state.counters["frame_bytes"] = static_cast<double>(data.size());
 }
 
+// The argument is the reduction's denominator (1: full size); noise 4, a well-lit room.
+void BM_Mjpeg1080pReducedDecodeToBgra(benchmark::State& state) {
+  const int reduction = static_cast<int>(state.range(0));
+  auto picture = cameraLikePicture(4);
+  const std::vector<std::uint8_t> data = test::encodeCameraFrame(*picture, CameraPixelFormat::mjpeg, 2);
+  FrameConverter convert(CameraPixelFormat::mjpeg, kWidth, kHeight);
+  const FrameSize size = convert.outputSize({kWidth / reduction, kHeight / reduction});
+  PixelBufferPool pool(size.width, size.height);
+  for (auto _ : state) {
+    auto out = pool.take();
+    if (!convert.convert(data.data(), data.size(), 0, *out)) state.SkipWithError("conversion failed");
+    benchmark::DoNotOptimize(out->row(0));
+  }
+  state.counters["width"] = size.width;
+}
+
 void BM_Yuyv1080pToBgra(benchmark::State& state) { convertFrame(state, CameraPixelFormat::yuyv); }
 void BM_Nv12_1080pToBgra(benchmark::State& state) { convertFrame(state, CameraPixelFormat::nv12); }
 void BM_Mjpeg1080pDecodeToBgra(benchmark::State& state) { convertFrame(state, CameraPixelFormat::mjpeg); }
@@ -85,6 +102,7 @@ void BM_SyntheticFrame1080p(benchmark::State& state) {
 BENCHMARK(BM_Yuyv1080pToBgra)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Nv12_1080pToBgra)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mjpeg1080pDecodeToBgra)->Arg(0)->Arg(4)->Arg(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mjpeg1080pReducedDecodeToBgra)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mjpeg1080pFfmpegDecodeToBgra)->Arg(0)->Arg(4)->Arg(12)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SyntheticFrame1080p)->Unit(benchmark::kMillisecond);
 

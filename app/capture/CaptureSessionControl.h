@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/capture/devices/CaptureDevice.h"
+#include "platform/media/CameraFormat.h"
 #include "platform/media/CaptureSessionPreset.h"
 
 namespace cw {
@@ -45,6 +46,9 @@ class CaptureSessionControl {
   virtual void applyFrameRate(CaptureDevice camera, double fps) = 0;
   // Stops the session if it runs; inputs and outputs stay attached. Main thread; never blocks.
   virtual void stop() = 0;
+  // The largest picture the frames' users need (none: the camera's full size); the camera may
+  // deliver smaller frames from its next one on. Any thread; never blocks.
+  virtual void setMaximumFrameSize(FrameSizeLimit size) = 0;
 };
 
 }  // namespace cw

@@ -179,6 +179,10 @@ void CaptureSessionController::applyFrameRate(CaptureDevice camera, double fps) 
   });
 }
 
+void CaptureSessionController::setMaximumFrameSize(FrameSizeLimit size) {
+  state_->videoOutput->setMaximumFrameSize(size);
+}
+
 void CaptureSessionController::stop() {
   std::weak_ptr<State> weak = state_;
   state_->services.sessionQueue.post([weak] {

@@ -50,6 +50,8 @@ class CaptureSessionController final : public CaptureSessionControl {
   void setPreset(CaptureSessionPreset preset, std::function<void()> applied) override;
   void applyFrameRate(CaptureDevice camera, double fps) override;
   void stop() override;
+  // Straight to the video output, which the camera asks before each frame.
+  void setMaximumFrameSize(FrameSizeLimit size) override;
 
   [[nodiscard]] const std::shared_ptr<VideoDataOutput>& videoDataOutput() const;
   [[nodiscard]] const std::shared_ptr<AudioDataOutput>& audioDataOutput() const;

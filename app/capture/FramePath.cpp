@@ -49,8 +49,9 @@ void FramePath::setVirtualCameraSink(VirtualCameraFrameSink* sink) {
 void FramePath::didOutputVideoFrame(PixelBufferRef frame) {
   if (!frame || frame->width() < 1 || frame->height() < 1) return;
   const HostTime time = frame->hostTime();
-  const int width = frame->width();
-  const int height = frame->height();
+  // The camera's own size: a reduced frame's picture stands for it.
+  const int width = frame->fullWidth();
+  const int height = frame->fullHeight();
 
   // One evaluation of the chain; everything below shares its result.
   PixelBufferRef picture = frame;
@@ -58,6 +59,10 @@ void FramePath::didOutputVideoFrame(PixelBufferRef frame) {
   if (!picture) picture = frame;
 
   publish(picture, double(width) / double(height));
+  // Reduced frames come only while the previews alone need the camera, and serve only them: a
+  // movie or the virtual camera made from one would be blurred. A switch to the full size
+  // leaves out the few frames already decoded reduced.
+  if (frame->isReduced()) return;
   if (virtualCameraEnabled_.load(std::memory_order_relaxed)) sendToVirtualCamera(picture);
   if (recorder_.isWritingFrames()) recorder_.writeVideoFrame(picture, width, height, time);
 }

@@ -3,7 +3,8 @@
 // enhancement values is set), and that one picture is shared by reference: published to the
 // previews through a one-slot mailbox on the main queue, stretched to 1280 x 720 for the virtual
 // camera while it is on and a sink is set, and handed to the movie recorder while a recording
-// is being written. Microphone buffers only go to the recorder. Nothing here waits for the
+// is being written. A frame the camera decoded reduced (while only the previews need it) goes
+// to the previews alone. Microphone buffers only go to the recorder. Nothing here waits for the
 // main thread.
 //
 //   auto path = std::make_shared<FramePath>(FramePath::Services{main, recorder, processor,

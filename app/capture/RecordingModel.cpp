@@ -154,6 +154,8 @@ void RecordingModel::setTargetFPS(double v) {
 
 void RecordingModel::setVirtualCameraEnabled(bool v) {
   virtualCameraEnabled_.assign(v);
+  // Full-size frames are asked for first; the frame path sends the virtual camera none other.
+  updateCameraFrameSize();
   framePath_->setVirtualCameraEnabled(virtualCameraEnabled_());
   updateSessionForVirtualCamera();
 }
@@ -173,6 +175,7 @@ void RecordingModel::setSaveDirectoryURL(std::filesystem::path folder) {
 
 void RecordingModel::setIsFullPreviewShowing(bool v) {
   isFullPreviewShowing_.assign(v);
+  updateCameraFrameSize();
   if (!isFullPreviewShowing_()) stopSessionIfIdle();
 }
 
@@ -426,6 +429,51 @@ void RecordingModel::stopSession() {
   onMain([this] { stopEnhancementTimer(); });
 }
 
+// ---------------------------------------------------------------- camera frame size
+
+int RecordingModel::addPreview() {
+  const int preview = nextPreview_++;
+  previewSizes_[preview] = std::nullopt;
+  return preview;
+}
+
+void RecordingModel::setPreviewSize(int preview, FrameSize shown) {
+  auto it = previewSizes_.find(preview);
+  if (it == previewSizes_.end()) return;
+  it->second = shown;
+  updateCameraFrameSize();
+}
+
+void RecordingModel::removePreview(int preview) {
+  previewSizes_.erase(preview);
+  updateCameraFrameSize();
+}
+
+FrameSizeLimit RecordingModel::cameraFrameSizeLimit() const {
+  if (isRecording_() || virtualCameraEnabled_() || isFullPreviewShowing_()) return {};
+  FrameSizeLimit largest;
+  bool anySaid = false;
+  for (const auto& [preview, size] : previewSizes_) {
+    if (!size) continue;
+    anySaid = true;
+    largest.width = std::max(largest.width, size->width);
+    largest.height = std::max(largest.height, size->height);
+  }
+  if (!largest.isNone()) return largest;
+  // Previews that all show nothing need the least the camera gives; none that has said
+  // anything yet leaves the full size.
+  return anySaid ? kSmallestFrameSize : FrameSizeLimit{};
+}
+
+void RecordingModel::updateCameraFrameSize() { askCameraFrameSize(cameraFrameSizeLimit()); }
+
+void RecordingModel::askCameraFrameSize(FrameSizeLimit limit) {
+  // Views report their size at every paint; the session hears only changes.
+  if (askedFrameSize_ == limit) return;
+  askedFrameSize_ = limit;
+  session_.setMaximumFrameSize(limit);
+}
+
 // ---------------------------------------------------------------- recording
 
 void RecordingModel::startRecording() {
@@ -488,6 +536,8 @@ void RecordingModel::beginRecording() {
   };
   callbacks.targetFPS = [fps = writerFPS_] { return fps->load(); };
   ++recordingsInFlight_;
+  // Before the recorder takes frames, so that the movie starts at the first full-size one.
+  askCameraFrameSize(FrameSizeLimit{});
   recorder_.arm(file.path, std::move(callbacks));
   recordingStartTime_ = mainQueue_.now();
   isRecording_.assign(true);
@@ -506,6 +556,7 @@ void RecordingModel::stopRecording() {
   lastRecordingLength_ = recordingStartTime_ ? toSeconds(mainQueue_.now() - *recordingStartTime_) : 0;
   recordingStartTime_.reset();
   recorder_.finish();
+  updateCameraFrameSize();
 }
 
 void RecordingModel::writerFailed(std::string description) {

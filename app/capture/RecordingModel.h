@@ -23,6 +23,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -59,6 +60,8 @@ inline constexpr const char* kRecFPSKey = "cw.rec.fps";
 
 inline constexpr double kDefaultTargetFPS = 30;             // frames per second
 inline constexpr double kEnhancementSnapshotInterval = 0.1;  // seconds
+// Asked of the camera while the previews show no picture: its smallest reduction.
+inline constexpr FrameSizeLimit kSmallestFrameSize{1, 1};
 inline constexpr double kRecordingDurationInterval = 0.5;    // seconds
 // Candidate rates offered when a range of the camera reaches them (frames per second).
 inline constexpr double kCandidateFPS[] = {24, 25, 30, 48, 60, 120};
@@ -197,6 +200,18 @@ class RecordingModel final : public ObservableObject {
   void stopSessionIfIdle();
   void stopSession();
 
+  // ---- Camera frame size ----
+  // Each camera preview's size in device pixels, so that the camera delivers no more while only
+  // previews use it. A view's source adds itself once, sets the size it shows the picture at as
+  // the view paints (0 x 0: no picture shown) and removes itself when it goes.
+  [[nodiscard]] int addPreview();
+  void setPreviewSize(int preview, FrameSize shown);
+  void removePreview(int preview);
+  // What the camera is asked for: none (its full size) while a recording runs, the virtual
+  // camera is on or the full preview shows, and while no preview has said its size; else the
+  // largest preview's width and height, kSmallestFrameSize when every one shows nothing.
+  [[nodiscard]] FrameSizeLimit cameraFrameSizeLimit() const;
+
   // ---- Recording ----
   void startRecording();
   void beginRecording();
@@ -265,6 +280,9 @@ class RecordingModel final : public ObservableObject {
   [[nodiscard]] MainHop mainHop() const;
   void onMain(std::function<void()> work);
   void recordingSettled();
+  // Tells the session cameraFrameSizeLimit() when it changed.
+  void updateCameraFrameSize();
+  void askCameraFrameSize(FrameSizeLimit limit);
 
   Preferences& prefs_;
   Scheduler& mainQueue_;
@@ -313,6 +331,9 @@ class RecordingModel final : public ObservableObject {
   int recordingsInFlight_ = 0;
   bool refusesNewRecordings_ = false;
   std::vector<std::function<void()>> settledWaiters_;
+  std::map<int, std::optional<FrameSize>> previewSizes_;  // none: not said yet
+  int nextPreview_ = 0;
+  std::optional<FrameSizeLimit> askedFrameSize_;  // last told to the session
 };
 
 }  // namespace cw

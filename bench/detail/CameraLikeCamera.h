@@ -91,7 +91,7 @@ class CameraLikeCamera final : public CameraDevice {
     auto pool = std::make_shared<PixelBufferPool>(w, h);
     stopping_ = false;
     thread_ = std::thread([this, &pictures, replay, pool, interval = std::chrono::duration<double>(1.0 / rate),
-                           handler = handler_] {
+                           handler = handler_]() mutable {
       auto next = std::chrono::steady_clock::now();
       for (std::uint64_t i = 0;; ++i) {
         {
@@ -100,6 +100,12 @@ class CameraLikeCamera final : public CameraDevice {
         }
         next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval);
         if (auto now = std::chrono::steady_clock::now(); next < now) next = now;  // late: no catching up
+        // As the synthetic camera: MJPEG decodes reduced while the consumers need less.
+        if (replay) {
+          const FrameSize size = replay->outputSize(frameSizeLimit());
+          if (pool->width() != size.width || pool->height() != size.height)
+            pool = std::make_shared<PixelBufferPool>(size.width, size.height);
+        }
         std::shared_ptr<PixelBuffer> frame = pool->take();
         if (!frame) continue;
         if (replay) {

@@ -33,6 +33,16 @@ void CameraDevice::setActiveFormat(std::size_t index) {
   configurationDidChange();
 }
 
+void CameraDevice::setFrameSizeLimitSource(FrameSizeLimitSource source) {
+  std::lock_guard lock(sizeLimitMutex_);
+  sizeLimitSource_ = std::move(source);
+}
+
+FrameSizeLimit CameraDevice::frameSizeLimit() const {
+  std::lock_guard lock(sizeLimitMutex_);
+  return sizeLimitSource_ ? sizeLimitSource_() : FrameSizeLimit{};
+}
+
 bool CameraDevice::supportsPreset(CaptureSessionPreset preset) const {
   return formatIndexForPreset(description_.formats, preset).has_value();
 }

@@ -39,6 +39,8 @@ class CameraDevice {
  public:
   // Runs on the backend's streaming thread, one frame at a time.
   using FrameHandler = std::function<void(PixelBufferRef)>;
+  // Asked on the streaming thread before each frame is made: the most its consumers need.
+  using FrameSizeLimitSource = std::function<FrameSizeLimit()>;
 
   explicit CameraDevice(CameraDescription description);
   virtual ~CameraDevice() = default;
@@ -82,6 +84,13 @@ class CameraDevice {
   virtual void stopStreaming() = 0;
   [[nodiscard]] virtual bool isStreaming() const = 0;
 
+  // Where the backend learns, before each frame, how large a picture is needed at most; none
+  // (or a source answering none): the full size. A backend reduces frames where that is cheap
+  // (an MJPEG decode) and leaves them full size elsewhere. Any thread.
+  void setFrameSizeLimitSource(FrameSizeLimitSource source);
+  // What the source says now; none without one. The backend's streaming thread, per frame.
+  [[nodiscard]] FrameSizeLimit frameSizeLimit() const;
+
  protected:
   // Whether a lock can be taken now; the backend's say.
   [[nodiscard]] virtual bool canLock() const { return true; }
@@ -101,6 +110,8 @@ class CameraDevice {
   FrameDuration minDuration_;
   FrameDuration maxDuration_;
   bool durationChanged_ = false;  // under the configuration lock, not yet applied
+  mutable std::mutex sizeLimitMutex_;
+  FrameSizeLimitSource sizeLimitSource_;
 };
 
 }  // namespace cw

@@ -56,4 +56,20 @@ struct FrameDuration {
   friend bool operator==(const FrameDuration&, const FrameDuration&) = default;
 };
 
+struct FrameSize {
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const FrameSize&, const FrameSize&) = default;
+};
+
+// The largest picture a frame's consumer needs, in pixels: a camera may deliver a reduced
+// picture as long as it covers width x height. 0 x 0 asks for the camera's full size.
+struct FrameSizeLimit {
+  int width = 0;
+  int height = 0;
+
+  [[nodiscard]] bool isNone() const { return width <= 0 || height <= 0; }
+  friend bool operator==(const FrameSizeLimit&, const FrameSizeLimit&) = default;
+};
+
 }  // namespace cw

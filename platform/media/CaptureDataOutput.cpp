@@ -8,6 +8,17 @@ void VideoDataOutput::setSampleBufferDelegate(Delegate delegate, Scheduler& queu
   shared_->queue = &queue;
 }
 
+void VideoDataOutput::setMaximumFrameSize(FrameSizeLimit size) {
+  const std::uint64_t packed =
+      size.isNone() ? 0 : (std::uint64_t(std::uint32_t(size.width)) << 32) | std::uint32_t(size.height);
+  maximumSize_.store(packed, std::memory_order_relaxed);
+}
+
+FrameSizeLimit VideoDataOutput::maximumFrameSize() const {
+  const std::uint64_t packed = maximumSize_.load(std::memory_order_relaxed);
+  return {static_cast<int>(packed >> 32), static_cast<int>(packed & 0xFFFFFFFFu)};
+}
+
 void VideoDataOutput::deliver(PixelBufferRef frame) {
   Scheduler* queue;
   {

@@ -3,8 +3,12 @@
 // still waits for its delegate is discarded, so a slow consumer never builds a backlog) and
 // AudioDataOutput (every microphone buffer, in order).
 //
+// The video output also says how large a picture its consumer needs at most; the camera may
+// then deliver frames reduced (PixelBuffer::isReduced), never below that size.
+//
 //   auto video = std::make_shared<VideoDataOutput>();
 //   video->setSampleBufferDelegate([](PixelBufferRef f) { ... }, processingQueue);
+//   video->setMaximumFrameSize({960, 320});   // only a small preview shows
 //   session.addOutput(video);
 //
 // Any thread; deliver() on the session's capture threads.
@@ -18,6 +22,7 @@
 
 #include "platform/foundation/Scheduler.h"
 #include "platform/media/AudioSampleBuffer.h"
+#include "platform/media/CameraFormat.h"
 #include "platform/media/CaptureAccess.h"
 #include "platform/media/PixelBuffer.h"
 
@@ -42,6 +47,10 @@ class VideoDataOutput final : public CaptureOutput {
   void setSampleBufferDelegate(Delegate delegate, Scheduler& queue);
   // Posts the frame to the delegate unless one still waits. Capture thread; never blocks.
   void deliver(PixelBufferRef frame);
+  // The most the consumer needs; none: the camera's full size. From the next frame the camera
+  // makes on. Any thread; never blocks.
+  void setMaximumFrameSize(FrameSizeLimit size);
+  [[nodiscard]] FrameSizeLimit maximumFrameSize() const;
   [[nodiscard]] std::uint64_t deliveredFrames() const { return shared_->delivered; }
   [[nodiscard]] std::uint64_t discardedFrames() const { return shared_->discarded; }
 
@@ -55,6 +64,7 @@ class VideoDataOutput final : public CaptureOutput {
     std::atomic<std::uint64_t> discarded{0};
   };
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+  std::atomic<std::uint64_t> maximumSize_{0};  // width in the high half, height in the low
 };
 
 class AudioDataOutput final : public CaptureOutput {

@@ -6,6 +6,7 @@ extern "C" {
 }
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -103,7 +104,8 @@ struct FrameConverter::Impl {
     return planarToBgra(planarFormat, planar.planes, planar.strides, out);
   }
 
-  // Straight to BGRA (opaque) in one pass, chroma upsampled with the colour conversion.
+  // Straight to BGRA (opaque) in one pass, chroma upsampled with the colour conversion; at
+  // `out`'s size, which is the full size or one of TurboJPEG's reductions of it.
   bool decode(const std::uint8_t* data, std::size_t size, PixelBuffer& out) {
     if (!jpeg && !(jpeg = tjInitDecompress())) return false;
     if (!hasEndMarker(data, size)) return false;
@@ -112,8 +114,8 @@ struct FrameConverter::Impl {
     const auto succeeded = [&](int result) { return result == 0 || tjGetErrorCode(jpeg) == TJERR_WARNING; };
     if (!succeeded(tjDecompressHeader3(jpeg, data, size, &w, &h, &subsampling, &colorspace))) return false;
     if (w != width || h != height) return false;
-    return succeeded(tjDecompress2(jpeg, data, size, out.mutableRow(0), width, static_cast<int>(out.stride()), height,
-                                   TJPF_BGRA, kJpegFlags));
+    return succeeded(tjDecompress2(jpeg, data, size, out.mutableRow(0), out.width(), static_cast<int>(out.stride()),
+                                   out.height(), TJPF_BGRA, kJpegFlags));
   }
 
   // A frame cut short on the bus decodes with its lower part grey: refuse it instead. Some
@@ -124,6 +126,40 @@ struct FrameConverter::Impl {
     return end >= 4 && data[end - 2] == 0xFF && data[end - 1] == 0xD9;
   }
 };
+
+namespace {
+
+// The reductions of FrameConverter::kReductions this TurboJPEG offers, as its factors.
+const std::vector<tjscalingfactor>& reductionFactors() {
+  static const std::vector<tjscalingfactor> factors = [] {
+    std::vector<tjscalingfactor> out;
+    int count = 0;
+    const tjscalingfactor* all = tjGetScalingFactors(&count);
+    for (int denominator : FrameConverter::kReductions)
+      for (int i = 0; all && i < count; ++i)
+        if (all[i].num == 1 && all[i].denom == denominator) out.push_back(all[i]);
+    return out;
+  }();
+  return factors;
+}
+
+FrameSize reducedSize(int width, int height, const tjscalingfactor& f) {
+  return {TJSCALED(width, f), TJSCALED(height, f)};
+}
+
+}  // namespace
+
+FrameSize FrameConverter::outputSize(FrameSizeLimit limit) const {
+  const FrameSize full{impl_->width, impl_->height};
+  if (impl_->format != CameraPixelFormat::mjpeg || limit.isNone()) return full;
+  FrameSize best = full;
+  for (const auto& f : reductionFactors()) {
+    const FrameSize reduced = reducedSize(full.width, full.height, f);
+    if (reduced.width < limit.width || reduced.height < limit.height) break;
+    best = reduced;
+  }
+  return best;
+}
 
 FrameConverter::FrameConverter(CameraPixelFormat format, int width, int height) : impl_(std::make_unique<Impl>()) {
   impl_->format = format;
@@ -139,8 +175,17 @@ int FrameConverter::height() const { return impl_->height; }
 
 bool FrameConverter::convert(const std::uint8_t* data, std::size_t size, std::size_t bytesPerLine, PixelBuffer& out) {
   Impl& m = *impl_;
-  if (!data || size == 0 || out.width() != m.width || out.height() != m.height || m.width < 2 || m.height < 2)
-    return false;
+  if (!data || size == 0 || m.width < 2 || m.height < 2) return false;
+  const bool fullSize = out.width() == m.width && out.height() == m.height;
+  if (!fullSize) {
+    const FrameSize asked{out.width(), out.height()};
+    const auto& factors = reductionFactors();
+    if (m.format != CameraPixelFormat::mjpeg ||
+        std::none_of(factors.begin(), factors.end(),
+                     [&](const tjscalingfactor& f) { return reducedSize(m.width, m.height, f) == asked; }))
+      return false;
+  }
+  out.setFullSize(fullSize ? 0 : m.width, fullSize ? 0 : m.height);
   const auto w = static_cast<std::size_t>(m.width), h = static_cast<std::size_t>(m.height);
   switch (m.format) {
     case CameraPixelFormat::bgra: {

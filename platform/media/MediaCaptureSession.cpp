@@ -50,6 +50,7 @@ MediaCaptureSession::MediaCaptureSession() : state_(std::make_shared<State>()) {
 void MediaCaptureSession::closeCamera(State& s) {
   if (!s.liveCamera) return;
   s.liveCamera->stopStreaming();
+  s.liveCamera->setFrameSizeLimitSource(nullptr);
   sessionLog().info("Camera \"" + s.liveCamera->localizedName() + "\" closed");
   s.liveCamera.reset();
 }
@@ -173,6 +174,20 @@ void MediaCaptureSession::settle() {
   if (s.liveCamera != camera) {
     closeCamera(s);
     std::weak_ptr<State> weak = state_;
+    // The largest picture any video output needs; one wanting the full size wins.
+    if (camera) camera->setFrameSizeLimitSource([weak] {
+      FrameSizeLimit limit;
+      auto state = weak.lock();
+      if (!state) return limit;
+      bool first = true;
+      for (const auto& out : state->outputsOf<VideoDataOutput>(CaptureMediaType::video)) {
+        const FrameSizeLimit asked = out->maximumFrameSize();
+        if (asked.isNone()) return FrameSizeLimit{};
+        limit = first ? asked : FrameSizeLimit{std::max(limit.width, asked.width), std::max(limit.height, asked.height)};
+        first = false;
+      }
+      return limit;
+    });
     if (camera && camera->startStreaming([weak](PixelBufferRef frame) {
           if (auto state = weak.lock())
             for (const auto& out : state->outputsOf<VideoDataOutput>(CaptureMediaType::video)) out->deliver(frame);
@@ -183,6 +198,8 @@ void MediaCaptureSession::settle() {
                         (format ? ": " + std::to_string(format->width) + "x" + std::to_string(format->height) + " " +
                                       std::string(pixelFormatName(format->pixelFormat))
                                 : std::string()));
+    } else if (camera) {
+      camera->setFrameSizeLimitSource(nullptr);
     }
   }
 

@@ -43,6 +43,10 @@ std::size_t MjpegReplay::encodedBytes() const {
   return total;
 }
 
+FrameSize MjpegReplay::outputSize(FrameSizeLimit limit) const {
+  return converter_ ? converter_->outputSize(limit) : FrameSize{width_, height_};
+}
+
 bool MjpegReplay::decode(std::uint64_t index, PixelBuffer& out) {
   if (frames_.empty()) return false;
   const auto& frame = frames_[static_cast<std::size_t>(index % frames_.size())];

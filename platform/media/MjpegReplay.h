@@ -5,6 +5,7 @@
 //   MjpegReplay replay(pictures);                 // encodes them all, once
 //   MjpegReplay grown; grown.append(*picture);    // or one at a time (one picture in memory)
 //   if (replay.decode(n, *pool.take())) ...       // picture n % count, as BGRA
+//   FrameSize small = replay.outputSize({480, 270});   // decode() also fills a reduced buffer
 //
 // Construction on any thread; decode() on one thread at a time.
 #pragma once
@@ -40,8 +41,11 @@ class MjpegReplay {
   [[nodiscard]] int width() const { return width_; }
   [[nodiscard]] int height() const { return height_; }
 
-  // Decodes picture `index` modulo the count into `out` (the pictures' size). False when empty
-  // or the conversion refuses.
+  // The size a consumer needing `limit` at most gets (FrameConverter::outputSize); the
+  // pictures' size when empty.
+  [[nodiscard]] FrameSize outputSize(FrameSizeLimit limit) const;
+  // Decodes picture `index` modulo the count into `out` (the pictures' size, or a reduced size
+  // outputSize gives). False when empty or the conversion refuses.
   bool decode(std::uint64_t index, PixelBuffer& out);
 
  private:

@@ -125,6 +125,7 @@ std::shared_ptr<PixelBuffer> PixelBufferPool::take() {
   if (!buffer) buffer = PixelBuffer::makeOwned(shared_->width, shared_->height, 0, shared_->backing);
   if (!buffer) return nullptr;
   buffer->setHostTime(0);
+  buffer->setFullSize(0, 0);
   std::weak_ptr<Shared> weak = shared_;
   return std::shared_ptr<PixelBuffer>(buffer.release(), [weak](PixelBuffer* b) {
     std::unique_ptr<PixelBuffer> owned(b);

@@ -1,5 +1,6 @@
 // PixelBuffer: one video frame of 32-bit BGRA pixels (bytes in memory order B, G, R, A) in rows
-// of `stride()` bytes, with the monotonic host time it was captured at. Frames are shared by
+// of `stride()` bytes, with the monotonic host time it was captured at and, for a frame the
+// camera decoded reduced, the camera's own size it stands for. Frames are shared by
 // reference: the producer fills a buffer, then hands it on as a PixelBufferRef, which nobody
 // writes again. A pool's buffer goes back to its pool when its last reference goes.
 //
@@ -62,6 +63,18 @@ class PixelBuffer {
   [[nodiscard]] HostTime hostTime() const { return hostTime_; }
   void setHostTime(HostTime t) { hostTime_ = t; }
 
+  // The camera's own size this picture shows, reduced to width() x height(); the buffer's own
+  // size unless set. A sink that needs the camera's full picture (a movie, the virtual camera)
+  // tells a reduced frame by isReduced().
+  [[nodiscard]] int fullWidth() const { return fullWidth_ > 0 ? fullWidth_ : width_; }
+  [[nodiscard]] int fullHeight() const { return fullHeight_ > 0 ? fullHeight_ : height_; }
+  [[nodiscard]] bool isReduced() const { return fullWidth() != width_ || fullHeight() != height_; }
+  // 0 x 0: the buffer's own size.
+  void setFullSize(int width, int height) {
+    fullWidth_ = width;
+    fullHeight_ = height;
+  }
+
   [[nodiscard]] Backing backing() const { return fd_ >= 0 ? Backing::memfd : Backing::heap; }
   // The memory file holding the pixels (size fixed by seals), or -1. Owned by the buffer.
   [[nodiscard]] int memfd() const { return fd_; }
@@ -79,6 +92,8 @@ class PixelBuffer {
   int fd_;                  // -1: data_ is from the heap
   std::size_t mappedSize_;  // of the memfd mapping
   HostTime hostTime_ = 0;
+  int fullWidth_ = 0;
+  int fullHeight_ = 0;
 };
 
 using PixelBufferRef = std::shared_ptr<const PixelBuffer>;

@@ -177,6 +177,13 @@ void SyntheticCamera::closeStream(std::unique_lock<std::mutex>& lock) {
 }
 
 PixelBufferRef SyntheticCamera::makeFrame(Stream& s, std::uint64_t index, HostTime hostTime) {
+  // MJPEG decodes reduced when the consumers need less, as a real camera's does; drawn frames
+  // stay full size.
+  if (s.replay) {
+    const FrameSize size = s.replay->outputSize(frameSizeLimit());
+    if (s.pool->width() != size.width || s.pool->height() != size.height)
+      s.pool = std::make_unique<PixelBufferPool>(size.width, size.height);
+  }
   std::shared_ptr<PixelBuffer> frame = s.pool->take();
   if (!frame) return nullptr;
   if (s.replay) {

@@ -6,7 +6,8 @@
 // A camera set up for MJPEG (its formats' pixel format) draws its first kMjpegPictures frames
 // with sensor-like noise once per size, encodes them as MJPEG and serves them in turn, each
 // decoded to BGRA on its thread as a real MJPEG camera's frames are: frame N shows picture
-// N modulo kMjpegPictures.
+// N modulo kMjpegPictures. Those are decoded reduced while the consumers need less than the
+// full picture (frameSizeLimit), as a real MJPEG camera's are; drawn frames stay full size.
 //
 // Failure injection for tests: input creation fails, a preset is refused, locking fails, the
 // frame-duration setters throw (with or without a reason), the camera disappears.

@@ -194,7 +194,8 @@ bool V4l2Camera::openStream() {
   Stream* raw = s.get();
   FrameHandler handler = handler_;
   const std::string name = localizedName();
-  s->thread = std::thread([raw, handler, name] {
+  // The thread ends before the camera goes (the stream is reset first), so it may ask the camera.
+  s->thread = std::thread([this, raw, handler, name] {
     pollfd fds[2] = {{raw->fd, POLLIN, 0}, {raw->wake, POLLIN, 0}};
     for (;;) {
       const int n = ::poll(fds, 2, kPollTimeoutMs);
@@ -215,6 +216,10 @@ bool V4l2Camera::openStream() {
       }
       PixelBufferRef ready;
       if (buf.index < raw->maps.size() && !(buf.flags & V4L2_BUF_FLAG_ERROR) && buf.bytesused > 0) {
+        // MJPEG decodes reduced when the consumers need less; other layouts stay full size.
+        const FrameSize size = raw->converter->outputSize(frameSizeLimit());
+        if (raw->pool->width() != size.width || raw->pool->height() != size.height)
+          raw->pool = std::make_unique<PixelBufferPool>(size.width, size.height);
         if (auto frame = raw->pool->take()) {
           const auto* data = static_cast<const std::uint8_t*>(raw->maps[buf.index].first);
           const std::size_t used = std::min<std::size_t>(buf.bytesused, raw->maps[buf.index].second);

@@ -1,8 +1,10 @@
 // V4l2Camera: a camera on a V4L2 video node. Streaming opens the node, sets the active format
 // and frame duration, maps the driver's buffers (mmap streaming) and converts every frame to
 // BGRA (FrameConverter) on a capture thread of its own, stamped with the driver's monotonic
-// timestamp. A new format or frame duration while streaming stops and restarts the stream;
-// stopping closes the node, so the camera's light goes off and other programs can use it.
+// timestamp; MJPEG frames are decoded reduced while the consumers need less than the full
+// picture (frameSizeLimit), the other layouts always full size. A new format or frame
+// duration while streaming stops and restarts the stream; stopping closes the node, so the
+// camera's light goes off and other programs can use it.
 //
 //   auto cam = std::make_shared<V4l2Camera>(description, "/dev/video0");
 //   cam->startStreaming(handler);   // session queue; blocks while the node opens

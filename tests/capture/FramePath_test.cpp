@@ -177,5 +177,35 @@ TEST_F(FramePathTest, NoFrameReachesASinkOnceItIsUnlinked) {
   EXPECT_EQ(sink.frames.size(), 1u);
 }
 
+// A frame the camera decoded reduced stands for the camera's full picture: the previews get it
+// with the camera's aspect ratio, the recorder and the virtual camera never do, and the next
+// full-size frame reaches both.
+TEST_F(FramePathTest, AReducedFrameReachesThePreviewsOnly) {
+  path->setVirtualCameraSink(&sink);
+  model->setVirtualCameraEnabled(true);
+  recorder.writing = true;
+  // 1/8 of 1918 x 1078 rounds up to 240 x 135, whose own ratio is not the camera's.
+  auto reduced = markedFrame(240, 135, 0, 0, 7);
+  std::const_pointer_cast<PixelBuffer>(reduced)->setFullSize(1918, 1078);
+  path->didOutputVideoFrame(reduced);
+  main.runUntilIdle();
+  EXPECT_EQ(model->currentFrame()(), reduced);
+  EXPECT_DOUBLE_EQ(model->frameAspectRatio()(), 1918.0 / 1078.0);
+  EXPECT_TRUE(recorder.frames.empty());
+  EXPECT_TRUE(sink.frames.empty());
+  EXPECT_EQ(path->virtualCameraFramesMade(), 0u);
+
+  const PixelBufferRef full = markedFrame(1918, 1078, 600, 300, 8);
+  path->didOutputVideoFrame(full);
+  main.runUntilIdle();
+  EXPECT_EQ(model->currentFrame()(), full);
+  ASSERT_EQ(recorder.frames.size(), 1u);
+  EXPECT_EQ(recorder.frames[0].frame, full);
+  EXPECT_EQ(recorder.frames[0].cameraWidth, 1918);
+  ASSERT_EQ(sink.frames.size(), 1u);
+  EXPECT_EQ(sink.frames[0]->width(), 1280);
+  EXPECT_EQ(sink.frames[0]->hostTime(), 8);
+}
+
 }  // namespace
 }  // namespace cw::test

@@ -2,6 +2,7 @@
 // snapshot timer, over the fake session on virtual time.
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "platform/foundation/Log.h"
@@ -296,6 +297,64 @@ TEST_F(RecordingSession, StartsBeforeTheFirstHasFinishedAreIgnoredByTheSession) 
   session.finishStart();
   main.runUntilIdle();
   EXPECT_TRUE(m->hasEnhancementTimer());
+}
+
+// While only previews use the camera it is asked for the largest preview's size; a recording,
+// the virtual camera and the full preview each ask for the full picture while on, the
+// recording before the recorder takes a frame.
+TEST_F(RecordingSession, TheCameraIsAskedForTheLargestPreviewUnlessSomethingNeedsTheFullPicture) {
+  useLaptop();
+  auto m = make();
+  grantAccess(*m);
+  m->startEyeline();
+  main.runUntilIdle();
+  const int notch = m->addPreview();
+  const int floating = m->addPreview();
+  EXPECT_TRUE(session.frameSizes.empty()) << "no size known yet: the full picture, as the session starts";
+  m->setPreviewSize(notch, {900, 300});
+  m->setPreviewSize(floating, {500, 400});
+  const FrameSizeLimit previews{900, 400};
+  ASSERT_EQ(session.frameSizes.back(), previews);
+  const std::size_t asked = session.frameSizes.size();
+  m->setPreviewSize(notch, {900, 300});
+  EXPECT_EQ(session.frameSizes.size(), asked) << "a repaint at the same size asks nothing";
+
+  struct Need {
+    const char* what;
+    std::function<void(bool)> set;
+  };
+  const Need needs[] = {
+      {"full preview", [&](bool on) { m->setIsFullPreviewShowing(on); }},
+      {"virtual camera", [&](bool on) { m->setVirtualCameraEnabled(on); }},
+      {"recording", [&](bool on) { on ? m->startRecording() : m->stopRecording(); }},
+  };
+  std::optional<FrameSizeLimit> askedAtArm;
+  recorder.onArm = [&] { askedAtArm = session.frameSizes.back(); };
+  for (const auto& need : needs) {
+    SCOPED_TRACE(need.what);
+    need.set(true);
+    main.runUntilIdle();
+    EXPECT_EQ(m->cameraFrameSizeLimit(), FrameSizeLimit{});
+    EXPECT_EQ(session.frameSizes.back(), FrameSizeLimit{});
+    m->setPreviewSize(floating, {200, 100});
+    EXPECT_EQ(session.frameSizes.back(), FrameSizeLimit{}) << "a preview's size changes nothing meanwhile";
+    m->setPreviewSize(floating, {500, 400});
+    need.set(false);
+    main.runUntilIdle();
+    EXPECT_EQ(session.frameSizes.back(), previews);
+  }
+  ASSERT_EQ(recorder.armed.size(), 1u);
+  EXPECT_EQ(askedAtArm, FrameSizeLimit{}) << "asked before the recorder was armed";
+
+  m->removePreview(notch);
+  EXPECT_EQ(session.frameSizes.back(), (FrameSizeLimit{500, 400})) << "a view that goes no longer counts";
+  m->setPreviewSize(floating, {});
+  EXPECT_EQ(session.frameSizes.back(), kSmallestFrameSize) << "no preview shows a picture: the least will do";
+  const int fresh = m->addPreview();
+  m->removePreview(floating);
+  EXPECT_EQ(session.frameSizes.back(), FrameSizeLimit{}) << "a preview that has said nothing yet gets the full size";
+  m->setPreviewSize(fresh, {300, 100});
+  EXPECT_EQ(session.frameSizes.back(), (FrameSizeLimit{300, 100}));
 }
 
 // ---------------------------------------------------------------- enhancement snapshot

@@ -5,6 +5,9 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/media/FrameConverter.h"
 #include "platform/media/SyntheticFrame.h"
 #include "tests/media/detail/CameraTestFrames.h"
@@ -143,6 +146,86 @@ TEST(FrameConverter, CorruptMjpegFailsCleanly) {
     ASSERT_TRUE(convert.convert(jpeg.data(), jpeg.size(), 0, *out));
     EXPECT_LE(meanDifference(*picture, *out), 8);
   }
+}
+
+// A consumer that needs less than the picture gets MJPEG decoded at the largest of 1/2, 1/4 and
+// 1/8 that still covers what it asked for, and that picture is the full one seen smaller.
+TEST(FrameConverter, MjpegDecodesReducedToTheLargestReductionThatCoversTheAskedSize) {
+  struct Case {
+    int cameraWidth, cameraHeight;
+    FrameSizeLimit asked;
+    FrameSize decoded;
+  };
+  const Case cases[] = {
+      {1920, 1080, {}, {1920, 1080}},            // none: full size
+      {1920, 1080, {1920, 1080}, {1920, 1080}},
+      {1920, 1080, {2560, 1440}, {1920, 1080}},  // more than the camera has
+      {1920, 1080, {961, 300}, {1920, 1080}},    // a half would be a pixel short
+      {1920, 1080, {960, 540}, {960, 540}},
+      {1920, 1080, {900, 300}, {960, 540}},      // a wide eyeline strip
+      {1920, 1080, {300, 541}, {1920, 1080}},    // a tall one needs the height
+      {1920, 1080, {480, 270}, {480, 270}},
+      {1920, 1080, {479, 100}, {480, 270}},
+      {1920, 1080, {240, 135}, {240, 135}},
+      {1920, 1080, {1, 1}, {240, 135}},          // never below an eighth
+      {1280, 720, {640, 200}, {640, 360}},
+      {322, 178, {80, 44}, {81, 45}},            // odd sizes round up
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cameraWidth << "x" << c.cameraHeight << " asked " << c.asked.width << "x"
+                                    << c.asked.height);
+    auto picture = PixelBuffer::make(c.cameraWidth, c.cameraHeight);
+    drawSyntheticFrame(*picture, 0x2B);
+    addNoise(*picture, 4);
+    const auto jpeg = encodeMjpeg(*picture, 2, AV_PIX_FMT_YUVJ422P);
+    FrameConverter convert(CameraPixelFormat::mjpeg, c.cameraWidth, c.cameraHeight);
+    const FrameSize size = convert.outputSize(c.asked);
+    ASSERT_EQ(size, c.decoded);
+    auto out = PixelBuffer::make(size.width, size.height);
+    ASSERT_TRUE(convert.convert(jpeg.data(), jpeg.size(), 0, *out));
+    EXPECT_EQ(out->fullWidth(), c.cameraWidth);
+    EXPECT_EQ(out->fullHeight(), c.cameraHeight);
+    EXPECT_EQ(out->isReduced(), size.width != c.cameraWidth);
+    EXPECT_EQ(out->row(size.height - 1)[4 * (size.width - 1) + 3], 255) << "opaque";
+    // TurboJPEG's reduced inverse DCT against the full picture's blocks of that reduction
+    // averaged (a last, partial block over what it has).
+    const int factor = static_cast<int>(std::lround(double(c.cameraWidth) / size.width));
+    auto reference = PixelBuffer::make(size.width, size.height);
+    for (int y = 0; y < size.height; ++y)
+      for (int x = 0; x < size.width; ++x)
+        for (int ch = 0; ch < 4; ++ch) {
+          int sum = 0, n = 0;
+          for (int sy = y * factor; sy < std::min((y + 1) * factor, c.cameraHeight); ++sy)
+            for (int sx = x * factor; sx < std::min((x + 1) * factor, c.cameraWidth); ++sx, ++n)
+              sum += picture->row(sy)[4 * sx + ch];
+          reference->mutableRow(y)[4 * x + ch] = static_cast<std::uint8_t>((sum + n / 2) / n);
+        }
+    EXPECT_LE(meanDifference(*reference, *out), 4.0);
+  }
+}
+
+TEST(FrameConverter, OnlyMjpegIsReducedAndOnlyToItsOwnReductions) {
+  auto picture = PixelBuffer::make(640, 480);
+  drawSyntheticFrame(*picture, 5);
+  for (CameraPixelFormat format : {CameraPixelFormat::bgra, CameraPixelFormat::yuyv, CameraPixelFormat::nv12}) {
+    SCOPED_TRACE(pixelFormatName(format));
+    FrameConverter convert(format, 640, 480);
+    EXPECT_EQ(convert.outputSize({160, 120}), (FrameSize{640, 480}));
+    const auto data = encodeCameraFrame(*picture, format);
+    auto half = PixelBuffer::make(320, 240);
+    EXPECT_FALSE(convert.convert(data.data(), data.size(), 0, *half));
+  }
+  const auto jpeg = encodeCameraFrame(*picture, CameraPixelFormat::mjpeg);
+  FrameConverter convert(CameraPixelFormat::mjpeg, 640, 480);
+  auto notAReduction = PixelBuffer::make(321, 240);
+  EXPECT_FALSE(convert.convert(jpeg.data(), jpeg.size(), 0, *notAReduction));
+  // A buffer of the full size after a reduced one says it is not reduced any more.
+  auto quarter = PixelBuffer::make(160, 120);
+  ASSERT_TRUE(convert.convert(jpeg.data(), jpeg.size(), 0, *quarter));
+  auto full = PixelBuffer::make(640, 480);
+  full->setFullSize(1280, 960);
+  ASSERT_TRUE(convert.convert(jpeg.data(), jpeg.size(), 0, *full));
+  EXPECT_FALSE(full->isReduced());
 }
 
 }  // namespace

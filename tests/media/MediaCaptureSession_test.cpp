@@ -3,6 +3,8 @@
 // delivery to the data outputs on their queue.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/foundation/Log.h"
 #include "platform/foundation/VirtualScheduler.h"
 #include "platform/media/MediaCaptureSession.h"
@@ -157,6 +159,48 @@ TEST_F(MediaCaptureSessionTest, LateFramesAreDiscarded) {
   processing.runUntilIdle();
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(readSyntheticFrameIndex(*frames[1]), 3);
+}
+
+// The video output's size reaches the camera before each frame it makes: an MJPEG camera
+// decodes reduced from the next frame on and full size again once the output asks for none;
+// a camera that draws its frames keeps them full size.
+TEST_F(MediaCaptureSessionTest, TheVideoOutputsSizeDecidesTheNextMjpegFramesSize) {
+  SyntheticCameraSetup setup{"Webcam", {{1280, 720}}, {{1, 30}}, true};
+  SyntheticCameraBackend webcams({setup}, SyntheticCamera::Pacing::stepped);
+  auto webcam = webcams.syntheticCamera(0);
+  configure(webcam, nullptr, P::high);
+  session.startRunning();
+  const auto next = [&](auto& camera) {
+    camera->step();
+    processing.runUntilIdle();
+    return frames.back();
+  };
+  EXPECT_EQ(next(webcam)->width(), 1280);
+  video->setMaximumFrameSize({600, 200});
+  const PixelBufferRef reduced = next(webcam);
+  EXPECT_EQ(reduced->width(), 640);
+  EXPECT_EQ(reduced->height(), 360);
+  EXPECT_TRUE(reduced->isReduced());
+  EXPECT_EQ(reduced->fullWidth(), 1280);
+  EXPECT_EQ(reduced->fullHeight(), 720);
+  // Set on another thread, as the application's main thread does.
+  std::thread([&] { video->setMaximumFrameSize({300, 100}); }).join();
+  EXPECT_EQ(next(webcam)->width(), 320);
+  video->setMaximumFrameSize({});
+  const PixelBufferRef full = next(webcam);
+  EXPECT_EQ(full->width(), 1280);
+  EXPECT_FALSE(full->isReduced());
+
+  session.stopRunning();
+  session.beginConfiguration();
+  for (const auto& input : session.inputs()) session.removeInput(input);
+  auto drawn = desk();
+  session.addInput(CaptureDeviceInput::make(drawn));
+  session.commitConfiguration();
+  session.startRunning();
+  video->setMaximumFrameSize({300, 100});
+  EXPECT_EQ(next(drawn)->width(), 1920) << "drawn frames stay full size";
+  EXPECT_FALSE(frames.back()->isReduced());
 }
 
 TEST_F(MediaCaptureSessionTest, DevicesThatFailLeaveTheSessionRunningWithoutThem) {

@@ -24,7 +24,10 @@ float toFloat(double v) {
 
 float finiteOr(float v, float neutral) { return std::isfinite(v) ? v : neutral; }
 
-float blurSigma(float amount) { return std::min(2.0f * amount, static_cast<float>(filters::kMaxBlurSigma)); }
+// 2 amount pixels at the camera's size (within the chain's largest), then shrunk with the picture.
+float blurSigma(float amount, float scale) {
+  return std::min(2.0f * amount, static_cast<float>(filters::kMaxBlurSigma)) * scale;
+}
 
 }  // namespace
 
@@ -68,10 +71,11 @@ int VideoProcessor::defaultThreadCount() {
   return std::clamp(cores, 1, kMaxDefaultThreads);
 }
 
-EnhancementPlan VideoProcessor::plan(const Snapshot& snapshot) {
+EnhancementPlan VideoProcessor::plan(const Snapshot& snapshot, float scale) {
   const Snapshot s = snapshot.cleaned();
+  if (!(scale > 0 && scale <= 1)) scale = 1;
   EnhancementPlan p;
-  if (s.skinSmoothing > 0) p.steps.smoothing = filters::BlurMix{blurSigma(s.skinSmoothing), s.skinSmoothing};
+  if (s.skinSmoothing > 0) p.steps.smoothing = filters::BlurMix{blurSigma(s.skinSmoothing, scale), s.skinSmoothing};
   if (s.brightness != 0 || s.contrast != 1 || s.saturation != 1) {
     p.colorControls = ColorControls{s.brightness, s.contrast, s.saturation};
     p.steps.color = filters::colorControls(s.brightness, s.contrast, s.saturation);
@@ -84,7 +88,7 @@ EnhancementPlan VideoProcessor::plan(const Snapshot& snapshot) {
     const filters::ColorAffine adapt = filters::temperatureAdaptation(neutral, kTargetTemperature);
     p.steps.color = p.steps.color ? filters::then(*p.steps.color, adapt) : adapt;
   }
-  if (s.sharpening > 0) p.steps.sharpening = filters::UnsharpMask{blurSigma(s.sharpening), s.sharpening};
+  if (s.sharpening > 0) p.steps.sharpening = filters::UnsharpMask{blurSigma(s.sharpening, scale), s.sharpening};
   if (s.vignette > 0) p.steps.vignette = filters::Vignette{s.vignette};
   return p;
 }
@@ -107,7 +111,8 @@ PixelBufferRef VideoProcessor::process(const PixelBufferRef& image, const std::o
 
 PixelBufferRef VideoProcessor::process(const PixelBufferRef& image, const Snapshot& snapshot) {
   if (!image) return image;
-  const EnhancementPlan p = plan(snapshot);
+  // The vignette is relative to the picture's diagonal: it needs no scale.
+  const EnhancementPlan p = plan(snapshot, float(image->width()) / float(image->fullWidth()));
   if (p.empty()) return image;
   auto& pool = impl_->pool;
   if (!pool || pool->width() != image->width() || pool->height() != image->height())
@@ -115,6 +120,7 @@ PixelBufferRef VideoProcessor::process(const PixelBufferRef& image, const Snapsh
   std::shared_ptr<PixelBuffer> out = pool->take();
   if (!out || !impl_->chain.run(*image, *out, p.steps)) return image;
   out->setHostTime(image->hostTime());
+  if (image->isReduced()) out->setFullSize(image->fullWidth(), image->fullHeight());
   return out;
 }
 

@@ -52,8 +52,10 @@ class VideoProcessor {
   static constexpr int kMaxDefaultThreads = 4;
   [[nodiscard]] static int defaultThreadCount();
 
-  // Which steps `snapshot` (cleaned first) runs and with what. Pure.
-  [[nodiscard]] static EnhancementPlan plan(const Snapshot& snapshot);
+  // Which steps `snapshot` (cleaned first) runs and with what, on a picture `scale` times the
+  // camera's size (a reduced frame's 1/2, 1/4, 1/8): the blurs' radii shrink with it, so a
+  // reduced picture looks as the full-size one would at that size. Pure.
+  [[nodiscard]] static EnhancementPlan plan(const Snapshot& snapshot, float scale = 1);
 
   // `threads` counts the calling thread; the others start with the first frame to filter.
   explicit VideoProcessor(int threads = defaultThreadCount());
@@ -63,7 +65,8 @@ class VideoProcessor {
 
   [[nodiscard]] int threadCount() const;
 
-  // The enhanced picture, with the input's host time, alpha 255. The input itself, untouched,
+  // The enhanced picture, with the input's host time and full size, alpha 255; a reduced
+  // input is enhanced for its reduction (plan's scale). The input itself, untouched,
   // when no step runs, and when no buffer can be had for the result. Null for a null input.
   [[nodiscard]] PixelBufferRef process(const PixelBufferRef& image, const Snapshot& snapshot);
   // No snapshot: enhancement is off, the input itself.

@@ -10,6 +10,7 @@
 
 #include "app/capture/devices/CameraImage.h"
 #include "platform/foundation/Observable.h"
+#include "platform/media/CameraFormat.h"
 
 namespace cw {
 
@@ -21,6 +22,9 @@ class PreviewFrameSource {
   // Fires before each change of the source; readers look again one turn later or at their
   // next paint.
   [[nodiscard]] virtual Publisher<Unit> changes() const = 0;
+  // The size in device pixels the view shows the picture at (aspect filled), as it paints;
+  // 0 x 0 when it shows none. A source may then serve smaller frames; by default it ignores it.
+  virtual void showsPictureAt(FrameSize) const {}
 };
 
 }  // namespace cw

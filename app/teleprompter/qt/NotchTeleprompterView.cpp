@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include "app/capture/qt/PreviewFrameSource.h"
 #include "app/model/TeleprompterModel.h"
 #include "app/teleprompter/StatusBar.h"
 #include "app/teleprompter/TeleprompterLayers.h"
@@ -108,7 +109,11 @@ void NotchTeleprompterView::sync() {
 
 void NotchTeleprompterView::showEvent(QShowEvent*) { sync(); }
 
-void NotchTeleprompterView::hideEvent(QHideEvent*) { sync(); }
+void NotchTeleprompterView::hideEvent(QHideEvent*) {
+  // A hidden view shows no picture: the camera need not serve its size meanwhile.
+  if (preview_) preview_->showsPictureAt({});
+  sync();
+}
 
 void NotchTeleprompterView::resizeEvent(QResizeEvent*) {
   layoutText(width());

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/capture/qt/PreviewFrameSource.h"
 #include "app/model/TeleprompterModel.h"
 #include "app/teleprompter/StatusBar.h"
 #include "app/teleprompter/TeleprompterLayers.h"
@@ -80,7 +81,11 @@ QRect TeleprompterPanelView::textRegion() const {
 
 void TeleprompterPanelView::showEvent(QShowEvent*) { sync(); }
 
-void TeleprompterPanelView::hideEvent(QHideEvent*) { sync(); }
+void TeleprompterPanelView::hideEvent(QHideEvent*) {
+  // A hidden view shows no picture: the camera need not serve its size meanwhile.
+  if (preview_) preview_->showsPictureAt({});
+  sync();
+}
 
 void TeleprompterPanelView::resizeEvent(QResizeEvent*) {
   if (placeChildren()) statusBar_->sync();

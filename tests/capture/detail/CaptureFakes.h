@@ -146,6 +146,9 @@ class FakeCaptureSession final : public CaptureSessionControl {
     calls.push_back("stop");
     running = false;
   }
+  // Kept apart from `calls`: the model asks for sizes as views paint.
+  std::vector<FrameSizeLimit> frameSizes;
+  void setMaximumFrameSize(FrameSizeLimit size) override { frameSizes.push_back(size); }
   [[nodiscard]] int count(const std::string& call) const {
     int n = 0;
     for (const auto& c : calls) n += (c == call);
@@ -172,7 +175,9 @@ class FakeMovieRecorder final : public MovieRecorder {
   std::vector<Frame> frames;
   std::vector<AudioSampleBufferRef> audio;
 
+  std::function<void()> onArm;  // runs as arm() is called
   void arm(std::filesystem::path file, RecordingCallbacks c) override {
+    if (onArm) onArm();
     armed.push_back(std::move(file));
     callbacks = std::move(c);
   }

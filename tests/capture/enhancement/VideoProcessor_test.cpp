@@ -11,6 +11,7 @@
 
 #include "app/capture/enhancement/CameraEnhancementModel.h"
 #include "tests/capture/detail/ReferenceEnhancement.h"
+#include "tests/fakes/AveragedDown.h"
 #include "tests/fakes/TestImages.h"
 #include "tests/fakes/TestValues.h"
 
@@ -202,6 +203,52 @@ TEST(VideoProcessorProcess, AnEnhancedFrameComesFromThePoolWithTheInputsHostTime
   ASSERT_NE(larger, nullptr);
   EXPECT_EQ(larger->width(), 64);
   EXPECT_EQ(larger->height(), 36);
+}
+
+// Detail down to `block` pixels: random blocks of colour, in the middle range a face and a room
+// fill (so that studio's colour controls rarely clip).
+std::shared_ptr<PixelBuffer> blockyPicture(int width, int height, int block = 4) {
+  const auto cells = randomImage(width / block + 1, height / block + 1, 11);
+  auto picture = PixelBuffer::make(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 4; ++c)
+        picture->mutableRow(y)[4 * x + c] = static_cast<std::uint8_t>(64 + cells->row(y / block)[4 * (x / block) + c] / 3);
+  return picture;
+}
+
+double meanColourDifference(const PixelBuffer& a, const PixelBuffer& b) {
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width() * 4; ++x)
+      if (x % 4 != 3) sum += std::abs(int(a.row(y)[x]) - int(b.row(y)[x]));
+  return sum / (double(a.width()) * a.height() * 3);
+}
+
+// Studio on a frame the camera decoded reduced looks as studio on the full frame seen at that
+// size: the blurs' radii shrink with the picture. The same reduced picture enhanced as if it
+// were the camera's full size is visibly softer.
+TEST(VideoProcessorProcess, AReducedFrameIsEnhancedAsTheFullPictureWouldLookAtItsSize) {
+  const Snapshot studio(*presetValues(CameraPreset::studio));
+  VideoProcessor processor(2);
+  const auto full = blockyPicture(960, 544, 8);
+  const PixelBufferRef fullEnhanced = processor.process(PixelBufferRef(full), studio);
+  for (int reduction : {2, 4}) {
+    SCOPED_TRACE(reduction);
+    const int w = 960 / reduction, h = 544 / reduction;
+    const auto expected = averagedDown(*fullEnhanced, w, h);
+    const auto reduced = averagedDown(*full, w, h);
+    reduced->setFullSize(960, 544);
+    const PixelBufferRef out = processor.process(PixelBufferRef(reduced), studio);
+    ASSERT_EQ(out->width(), w);
+    EXPECT_TRUE(out->isReduced()) << "it still stands for the camera's picture";
+    EXPECT_EQ(out->fullWidth(), 960);
+    const double difference = meanColourDifference(*expected, *out);
+    EXPECT_LE(difference, 1.5);
+    const auto asIfFull = averagedDown(*full, w, h);
+    const double unscaled = meanColourDifference(*expected, *processor.process(PixelBufferRef(asIfFull), studio));
+    EXPECT_GT(unscaled, 1.3 * difference) << "the blurs' size matters at this reduction";
+  }
 }
 
 TEST(VideoProcessorProcess, ThreadCountIsKeptWithinLimits) {

@@ -27,6 +27,9 @@ class FakeFrameSource final : public PreviewFrameSource {
   CameraImageRef frame;
   [[nodiscard]] CameraImageRef currentFrame() const override { return frame; }
   [[nodiscard]] Publisher<Unit> changes() const override { return changed_.publisher(); }
+  // What the view said it shows the picture at, each time.
+  mutable std::vector<FrameSize> shown;
+  void showsPictureAt(FrameSize size) const override { shown.push_back(size); }
   void set(CameraImageRef f) {
     changed_.send(Unit{});
     frame = std::move(f);

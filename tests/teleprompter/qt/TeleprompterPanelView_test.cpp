@@ -11,6 +11,7 @@
 #include "app/panels/qt/ControlPanelsToggleButton.h"
 #include "app/panels/qt/PanelResizeHandle.h"
 #include "app/teleprompter/StatusBar.h"
+#include "app/teleprompter/TeleprompterLayers.h"
 #include "app/teleprompter/qt/PanelStatusBar.h"
 #include "tests/fakes/qt/ShellRig.h"
 
@@ -130,6 +131,32 @@ TEST_F(PanelViewTest, TheCameraPictureReachesTheStripAndEachNewFrameReplacesIt) 
     }
     rig.frames.set(nullptr);
   }
+}
+
+// The view tells its source the device pixels it shows the camera picture at, so that the
+// camera serves no more: the eyeline strip at each ratio, nothing without the eyeline or hidden.
+TEST_F(PanelViewTest, ThePictureSizeShownReachesTheSource) {
+  make(400, 200);
+  rig.model->setEyelineEnabled(true);
+  rig.frames.set(twoToneFrame(64, 36, Qt::red, Qt::red));
+  for (double ratio : kRatios) {
+    SCOPED_TRACE(ratio);
+    rig.frames.shown.clear();
+    render(ratio);
+    ASSERT_FALSE(rig.frames.shown.empty());
+    // The picture's inset rectangle (under the status strip too) in device pixels.
+    const FrameSize shown = rig.frames.shown.back();
+    EXPECT_EQ(shown.width, static_cast<int>(std::ceil((400 - 2 * kEyelineInset) * ratio)));
+    EXPECT_EQ(shown.height, static_cast<int>(std::ceil((200 - 2 * kEyelineInset) * ratio)));
+  }
+  rig.model->setEyelineEnabled(false);
+  render(1);
+  EXPECT_EQ(rig.frames.shown.back(), FrameSize{});
+  rig.model->setEyelineEnabled(true);
+  render(1);
+  EXPECT_GT(rig.frames.shown.back().width, 0);
+  view->hide();
+  EXPECT_EQ(rig.frames.shown.back(), FrameSize{}) << "hidden, it shows nothing";
 }
 
 TEST_F(PanelViewTest, TheTopFadeCoversTopFadeSizeOfTheHeight) {

@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 #include "app/capture/qt/CameraPreviewView.h"
 #include "app/capture/qt/PreviewFrameSource.h"
@@ -15,9 +16,15 @@ namespace cw::detail {
 void paintUnderText(QPainter& painter, const TeleprompterLayers& layers, const RGBAColor& panel, double width,
                     const PreviewFrameSource* preview, ScaledFrameCache* frames) {
   if (!layers.eyelinePreview && frames) frames->clear();
+  if (!layers.eyelinePreview && preview) preview->showsPictureAt({});
   if (layers.eyelinePreview) {
     const Rect& e = *layers.eyelinePreview;
     const QRectF inset(e.x, e.y, e.width, e.height);
+    if (preview) {
+      // Device pixels, rounded up: the camera's picture then needs to cover no more.
+      const QRectF shown = painter.deviceTransform().mapRect(inset);
+      preview->showsPictureAt({static_cast<int>(std::ceil(shown.width())), static_cast<int>(std::ceil(shown.height()))});
+    }
     QPainterPath rounded;
     rounded.addRoundedRect(inset, kEyelineCornerRadius, kEyelineCornerRadius);
     painter.save();
