@@ -33,19 +33,7 @@ void UnpackRow(const std::uint8_t* HWY_RESTRICT bgra, int width, float* const* p
     hn::StoreU(hn::ConvertTo(df, hn::BitCast(di, hn::And(hn::ShiftRight<8>(v), low))), df, g + i);
     hn::StoreU(hn::ConvertTo(df, hn::BitCast(di, hn::And(hn::ShiftRight<16>(v), low))), df, r + i);
   };
-  const std::size_t w = static_cast<std::size_t>(width);
-  std::size_t i = 0;
-  for (; i + N <= w; i += N) convert(bgra + 4 * i, i);
-  const std::size_t padded = roundUpToRow(w);
-  if (i == padded) return;
-  // The rest through a copy, padded with the last pixel, so no read passes the row.
-  alignas(64) std::uint32_t tail[2 * kRowLanes];
-  const std::size_t left = w - i;
-  std::memcpy(tail, bgra + 4 * i, 4 * left);
-  std::uint32_t last = 0;
-  std::memcpy(&last, bgra + 4 * (w - 1), 4);
-  for (std::size_t k = left; k < padded - i; ++k) tail[k] = last;
-  for (std::size_t k = 0; i + k < padded; k += N) convert(reinterpret_cast<const std::uint8_t*>(tail + k), i + k);
+  LoadRow(bgra, width, N, convert);
 }
 
 template <bool kScaled>

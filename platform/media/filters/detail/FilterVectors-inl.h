@@ -60,6 +60,26 @@ HWY_INLINE VU PackPixels(VF r, VF g, VF b) {
                 hn::Or(hn::ShiftLeft<16>(PackChannel(r)), hn::Set(du, 0xFF000000u)));
 }
 
+// Calls convert(px, i) for each `n` pixels of a `width`-pixel row up to roundUpToRow(width);
+// the rest through a copy padded with the last pixel, so no read passes the row.
+template <typename Convert>
+HWY_INLINE void LoadRow(const std::uint8_t* HWY_RESTRICT bgra, int width, std::size_t n, const Convert& convert) {
+  const std::size_t w = static_cast<std::size_t>(width);
+  std::size_t i = 0;
+  // Unrolled: the count and branch of a loop this short are a good part of its work.
+#pragma GCC unroll 2
+  for (; i + n <= w; i += n) convert(bgra + 4 * i, i);
+  const std::size_t padded = roundUpToRow(w);
+  if (i == padded) return;
+  alignas(64) std::uint32_t tail[2 * kRowLanes];
+  const std::size_t left = w - i;
+  std::memcpy(tail, bgra + 4 * i, 4 * left);
+  std::uint32_t last = 0;
+  std::memcpy(&last, bgra + 4 * (w - 1), 4);
+  for (std::size_t k = left; k < padded - i; ++k) tail[k] = last;
+  for (std::size_t k = 0; i + k < padded; k += n) convert(reinterpret_cast<const std::uint8_t*>(tail + k), i + k);
+}
+
 // Stores pixels(i) for each vector of a `width`-pixel row; the last, partial one through a copy.
 template <typename Pixels>
 HWY_INLINE void StoreRow(int width, std::uint8_t* HWY_RESTRICT bgra, const Pixels& pixels) {

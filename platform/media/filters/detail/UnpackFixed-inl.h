@@ -56,20 +56,7 @@ HWY_INLINE void UnpackRowWith(const std::uint8_t* HWY_RESTRICT bgra, int width, 
     emit(i, widen(vr), widen(vg), widen(vb));
   };
 #endif
-  const std::size_t w = static_cast<std::size_t>(width);
-  std::size_t i = 0;
-  // Unrolled: the count and branch of a loop this short are a good part of its work.
-#pragma GCC unroll 2
-  for (; i + N <= w; i += N) convert(bgra + 4 * i, i);
-  const std::size_t padded = roundUpToRow(w);
-  if (i == padded) return;
-  alignas(64) std::uint32_t tail[2 * kRowLanes];
-  const std::size_t left = w - i;
-  std::memcpy(tail, bgra + 4 * i, 4 * left);
-  std::uint32_t last = 0;
-  std::memcpy(&last, bgra + 4 * (w - 1), 4);
-  for (std::size_t k = left; k < padded - i; ++k) tail[k] = last;
-  for (std::size_t k = 0; i + k < padded; k += N) convert(reinterpret_cast<const std::uint8_t*>(tail + k), i + k);
+  LoadRow(bgra, width, N, convert);
 }
 
 }  // namespace HWY_NAMESPACE
