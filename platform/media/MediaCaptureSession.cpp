@@ -179,12 +179,10 @@ void MediaCaptureSession::settle() {
       FrameSizeLimit limit;
       auto state = weak.lock();
       if (!state) return limit;
-      bool first = true;
       for (const auto& out : state->outputsOf<VideoDataOutput>(CaptureMediaType::video)) {
         const FrameSizeLimit asked = out->maximumFrameSize();
         if (asked.isNone()) return FrameSizeLimit{};
-        limit = first ? asked : FrameSizeLimit{std::max(limit.width, asked.width), std::max(limit.height, asked.height)};
-        first = false;
+        limit = {std::max(limit.width, asked.width), std::max(limit.height, asked.height)};
       }
       return limit;
     });
