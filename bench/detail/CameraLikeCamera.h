@@ -88,10 +88,10 @@ class CameraLikeCamera final : public CameraDevice {
       replay = made;
       encodedBytes_ = replay->encodedBytes();
     }
-    auto pool = std::make_shared<PixelBufferPool>(w, h);
+    auto pool = std::make_unique<PixelBufferPool>(w, h);
     stopping_ = false;
-    thread_ = std::thread([this, &pictures, replay, pool, interval = std::chrono::duration<double>(1.0 / rate),
-                           handler = handler_]() mutable {
+    thread_ = std::thread([this, &pictures, replay, pool = std::move(pool),
+                           interval = std::chrono::duration<double>(1.0 / rate), handler = handler_]() mutable {
       auto next = std::chrono::steady_clock::now();
       for (std::uint64_t i = 0;; ++i) {
         {
@@ -103,8 +103,7 @@ class CameraLikeCamera final : public CameraDevice {
         // As the synthetic camera: MJPEG decodes reduced while the consumers need less.
         if (replay) {
           const FrameSize size = replay->outputSize(frameSizeLimit());
-          if (pool->width() != size.width || pool->height() != size.height)
-            pool = std::make_shared<PixelBufferPool>(size.width, size.height);
+          fitPool(pool, size.width, size.height);
         }
         std::shared_ptr<PixelBuffer> frame = pool->take();
         if (!frame) continue;

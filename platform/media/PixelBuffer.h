@@ -126,4 +126,11 @@ class PixelBufferPool {
   std::shared_ptr<Shared> shared_;
 };
 
+// `pool` made anew (heap-backed) unless it already makes width x height buffers, for frames
+// whose size can change between one and the next; buffers still out are freed when they go.
+inline void fitPool(std::unique_ptr<PixelBufferPool>& pool, int width, int height) {
+  if (!pool || pool->width() != width || pool->height() != height)
+    pool = std::make_unique<PixelBufferPool>(width, height);
+}
+
 }  // namespace cw

@@ -181,8 +181,7 @@ PixelBufferRef SyntheticCamera::makeFrame(Stream& s, std::uint64_t index, HostTi
   // stay full size.
   if (s.replay) {
     const FrameSize size = s.replay->outputSize(frameSizeLimit());
-    if (s.pool->width() != size.width || s.pool->height() != size.height)
-      s.pool = std::make_unique<PixelBufferPool>(size.width, size.height);
+    fitPool(s.pool, size.width, size.height);
   }
   std::shared_ptr<PixelBuffer> frame = s.pool->take();
   if (!frame) return nullptr;

@@ -218,8 +218,7 @@ bool V4l2Camera::openStream() {
       if (buf.index < raw->maps.size() && !(buf.flags & V4L2_BUF_FLAG_ERROR) && buf.bytesused > 0) {
         // MJPEG decodes reduced when the consumers need less; other layouts stay full size.
         const FrameSize size = raw->converter->outputSize(frameSizeLimit());
-        if (raw->pool->width() != size.width || raw->pool->height() != size.height)
-          raw->pool = std::make_unique<PixelBufferPool>(size.width, size.height);
+        fitPool(raw->pool, size.width, size.height);
         if (auto frame = raw->pool->take()) {
           const auto* data = static_cast<const std::uint8_t*>(raw->maps[buf.index].first);
           const std::size_t used = std::min<std::size_t>(buf.bytesused, raw->maps[buf.index].second);

@@ -114,10 +114,8 @@ PixelBufferRef VideoProcessor::process(const PixelBufferRef& image, const Snapsh
   // The vignette is relative to the picture's diagonal: it needs no scale.
   const EnhancementPlan p = plan(snapshot, float(image->width()) / float(image->fullWidth()));
   if (p.empty()) return image;
-  auto& pool = impl_->pool;
-  if (!pool || pool->width() != image->width() || pool->height() != image->height())
-    pool = std::make_unique<PixelBufferPool>(image->width(), image->height());
-  std::shared_ptr<PixelBuffer> out = pool->take();
+  fitPool(impl_->pool, image->width(), image->height());
+  std::shared_ptr<PixelBuffer> out = impl_->pool->take();
   if (!out || !impl_->chain.run(*image, *out, p.steps)) return image;
   out->setHostTime(image->hostTime());
   if (image->isReduced()) out->setFullSize(image->fullWidth(), image->fullHeight());
