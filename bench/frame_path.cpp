@@ -29,7 +29,8 @@
 // made), discarded (late frames the data output threw away), passes (frames through the frame
 // path while recording), published (preview publications), vcam_sent and vcam_dropped (what
 // the connector handed to the extension and dropped), written (encoded by x264), movie_frames
-// (video packets in the saved movie), writer_lost (passes not written, the one left out by
+// (video packets in the saved movie), movie_rate (its video's bit rate over the recorder's
+// w x h x 6 bits a second), writer_lost (passes not written, the one left out by
 // design at the writer's set-up not counted), dropped (camera, data output and writer losses),
 // reader_fps (frames a second the reader received), pass_ms (median, p99 and max wall time of
 // a pass on the processing queue), setup_pass_ms (the pass that set the writer up), and CPU
@@ -524,24 +525,32 @@ bool writeTone(const std::filesystem::path& file, double seconds) {
 }
 
 // Video packets in the movie; -1 when it cannot be read.
-long movieVideoFrames(const std::filesystem::path& file) {
+// The saved movie's video packets: how many, and their bytes.
+struct MovieVideo {
+  long frames = -1;
+  std::int64_t bytes = 0;
+};
+MovieVideo movieVideo(const std::filesystem::path& file) {
   AVFormatContext* format = nullptr;
-  if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0) return -1;
-  long count = -1;
+  MovieVideo out;
+  if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0) return out;
   if (avformat_find_stream_info(format, nullptr) >= 0) {
     const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (video >= 0) {
-      count = 0;
+      out.frames = 0;
       AVPacket* packet = av_packet_alloc();
       while (av_read_frame(format, packet) >= 0) {
-        if (packet->stream_index == video) ++count;
+        if (packet->stream_index == video) {
+          ++out.frames;
+          out.bytes += packet->size;
+        }
         av_packet_unref(packet);
       }
       av_packet_free(&packet);
     }
   }
   avformat_close_input(&format);
-  return count;
+  return out;
 }
 
 // Each thread of a process: its name and run time so far (ns, /proc/PID/task/TID/schedstat).
@@ -830,7 +839,7 @@ void BM_RealTime(benchmark::State& state) {
   });
   main.sync();
   sinkConnection.sync();
-  const long movieFrames = saved ? movieVideoFrames(*saved) : -1;
+  const MovieVideo movie = saved ? movieVideo(*saved) : MovieVideo{};
   extension.end();
   std::filesystem::remove_all(folder);
   if (!failure.empty()) {
@@ -867,7 +876,10 @@ void BM_RealTime(benchmark::State& state) {
   state.counters["reader_frames"] = readerLine.value("frames", 0.0);
   state.counters["reader_fps"] = readerMeanMs > 0 ? 1000.0 / readerMeanMs : 0;
   state.counters["written"] = written;
-  state.counters["movie_frames"] = double(movieFrames);
+  state.counters["movie_frames"] = double(movie.frames);
+  // The video's bit rate against the recorder's w x h x 6 bits a second.
+  state.counters["movie_rate"] =
+      movie.frames > 0 ? double(movie.bytes) * 8 * fps / double(movie.frames) / (double(width) * height * 6) : 0;
   state.counters["writer_not_ready"] = double(writerCounts.notReady.load());
   state.counters["writer_dropped"] = double(writerCounts.dropped.load());
   state.counters["writer_lost"] = writerLost;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -21,13 +22,13 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
 #include "platform/foundation/FileIO.h"
 #include "platform/media/detail/BgraToYuv420.h"
 #include "platform/media/detail/MovieTimeline.h"
+#include "platform/media/detail/X264Encoder.h"
 
 namespace cw {
 
@@ -130,7 +131,10 @@ struct FfmpegMovieWriter::Impl {
   std::thread worker;
 
   // Worker side.
-  std::unique_ptr<AVCodecContext, CodecDeleter> videoCodec;
+  std::unique_ptr<detail::X264Encoder> video;
+  detail::X264Encoder::PacketSink videoSink = [this](const detail::X264Encoder::Packet& p) {
+    return writeVideoPacket(p);
+  };
   std::unique_ptr<AVCodecContext, CodecDeleter> audioCodec;
   AVStream* videoStream = nullptr;
   AVStream* audioStream = nullptr;
@@ -179,6 +183,8 @@ struct FfmpegMovieWriter::Impl {
   bool feedResampler(const std::uint8_t* data, int frames);
   bool drainFifo(bool all);
   bool sendFrame(AVCodecContext* codec, AVStream* stream, AVFrame* frame);
+  bool writeVideoPacket(const detail::X264Encoder::Packet& p);
+  bool writePacket(AVStream* stream);
   bool cutFragment();
   void keepWhatWasWritten();
   void finishOnWorker();
@@ -276,69 +282,63 @@ bool FfmpegMovieWriter::addAudioInput(const MovieAudioSettings& s) {
 
 bool FfmpegMovieWriter::Impl::openVideo() {
   const MovieVideoSettings& s = *videoSettings;
-  const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-  if (!codec) {
-    fail("No H.264 encoder (libx264) is available");
-    return false;
-  }
-  videoCodec.reset(avcodec_alloc_context3(codec));
-  AVCodecContext* c = videoCodec.get();
+  detail::X264Encoder::Settings e;
   // 4:2:0 needs even sides; an odd camera side loses its last row or column.
-  c->width = s.width & ~1;
-  c->height = s.height & ~1;
-  c->pix_fmt = AV_PIX_FMT_YUV420P;
-  c->time_base = {1, detail::MovieTimeline::kVideoTimeScale};
-  c->framerate = {s.expectedFrameRate, 1};
-  c->bit_rate = s.averageBitRate;
-  c->max_b_frames = 0;
-  c->gop_size = s.expectedFrameRate * 2;
+  e.width = s.width & ~1;
+  e.height = s.height & ~1;
+  e.framesPerSecond = s.expectedFrameRate;
+  e.bitsPerSecond = s.averageBitRate;
+  e.keyInterval = s.expectedFrameRate * 2;
+  e.timeScale = detail::MovieTimeline::kVideoTimeScale;
   // 0: x264's own count. On two cores one, two or three frame threads, sliced threads and no
   // lookahead thread cost the same CPU a frame, within the runs' spread (bench/frame_path,
   // bench/movie_writer), and the same instructions under callgrind: the cost is the preset's
-  // work at this bit rate, a fifth of it on x264's lookahead thread.
-  c->thread_count = options.encoderThreads;
-  c->color_primaries = AVCOL_PRI_BT709;
-  c->color_trc = AVCOL_TRC_BT709;
-  c->colorspace = AVCOL_SPC_BT709;
-  c->color_range = AVCOL_RANGE_MPEG;
-  if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  AVDictionary* opts = nullptr;
-  av_dict_set(&opts, "preset",
-              options.preset.empty() ? FfmpegMovieWriter::presetFor(c->width, c->height, s.expectedFrameRate)
-                                     : options.preset.c_str(),
-              0);
-  av_dict_set(&opts, "profile", "high", 0);
-  // x264 starts its threads here and they take this thread's name: for the moment of the
-  // opening it is x264's own, so that a profile tells the encoder's work from its caller's.
-  char callerName[16] = {};
-  const bool named = pthread_getname_np(pthread_self(), callerName, sizeof callerName) == 0;
-  if (named) pthread_setname_np(pthread_self(), kEncoderThreadName);
-  const int r = avcodec_open2(c, codec, &opts);
-  if (named) pthread_setname_np(pthread_self(), callerName);
-  av_dict_free(&opts);
-  if (r < 0) {
-    fail("Could not open the H.264 encoder: " + avError(r));
+  // work at this bit rate.
+  e.threads = options.encoderThreads;
+  e.preset = options.preset.empty() ? FfmpegMovieWriter::presetFor(e.width, e.height, s.expectedFrameRate)
+                                    : options.preset;
+  e.threadName = kEncoderThreadName;
+  std::string why;
+  video = detail::X264Encoder::open(e, why);
+  if (!video) {
+    fail("Could not open the H.264 encoder: " + why);
     return false;
   }
   videoStream = avformat_new_stream(format, nullptr);
-  if (!videoStream || avcodec_parameters_from_context(videoStream->codecpar, c) < 0) {
+  if (!videoStream) {
     fail("Could not add the video track");
     return false;
   }
-  videoStream->time_base = c->time_base;
-  videoStream->avg_frame_rate = c->framerate;
+  AVCodecParameters* par = videoStream->codecpar;
+  par->codec_type = AVMEDIA_TYPE_VIDEO;
+  par->codec_id = AV_CODEC_ID_H264;
+  par->width = e.width;
+  par->height = e.height;
+  par->format = AV_PIX_FMT_YUV420P;
+  par->bit_rate = s.averageBitRate;
+  par->color_primaries = AVCOL_PRI_BT709;
+  par->color_trc = AVCOL_TRC_BT709;
+  par->color_space = AVCOL_SPC_BT709;
+  par->color_range = AVCOL_RANGE_MPEG;
+  par->sample_aspect_ratio = {1, 1};
+  const std::vector<std::uint8_t>& headers = video->headers();
+  par->extradata = static_cast<std::uint8_t*>(av_mallocz(headers.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+  if (!par->extradata) {
+    fail("Could not set up the video track: out of memory");
+    return false;
+  }
+  std::memcpy(par->extradata, headers.data(), headers.size());
+  par->extradata_size = int(headers.size());
+  videoStream->time_base = {1, detail::MovieTimeline::kVideoTimeScale};
+  videoStream->avg_frame_rate = {s.expectedFrameRate, 1};
   yuv.reset(av_frame_alloc());
   if (!yuv) {
     fail("Could not set up the video track: out of memory");
     return false;
   }
-  yuv->format = c->pix_fmt;
-  yuv->width = c->width;
-  yuv->height = c->height;
-  yuv->color_primaries = c->color_primaries;
-  yuv->color_trc = c->color_trc;
-  yuv->colorspace = c->colorspace;
-  yuv->color_range = c->color_range;
+  yuv->format = AV_PIX_FMT_YUV420P;
+  yuv->width = e.width;
+  yuv->height = e.height;
   if (av_frame_get_buffer(yuv.get(), 0) < 0) {
     fail("Could not set up the video track: out of memory");
     return false;
@@ -555,17 +555,37 @@ bool FfmpegMovieWriter::Impl::sendFrame(AVCodecContext* codec, AVStream* stream,
       return false;
     }
     av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
-    packet->stream_index = stream->index;
-    if (stream == videoStream) {
-      if ((packet->flags & AV_PKT_FLAG_KEY) && videoSinceCut && !cutFragment()) return false;
-      videoSinceCut = true;
-    }
-    r = av_interleaved_write_frame(format, packet.get());
-    if (r < 0) {
-      fail("Could not write the movie: " + avError(r));
-      return false;
-    }
+    if (!writePacket(stream)) return false;
   }
+}
+
+bool FfmpegMovieWriter::Impl::writeVideoPacket(const detail::X264Encoder::Packet& p) {
+  av_packet_unref(packet.get());
+  if (av_new_packet(packet.get(), int(p.data.size())) < 0) {
+    fail("Could not encode the movie: out of memory");
+    return false;
+  }
+  std::memcpy(packet->data, p.data.data(), p.data.size());
+  packet->pts = p.pts;
+  packet->dts = p.dts;
+  if (p.key) packet->flags |= AV_PKT_FLAG_KEY;
+  av_packet_rescale_ts(packet.get(), {1, detail::MovieTimeline::kVideoTimeScale}, videoStream->time_base);
+  return writePacket(videoStream);
+}
+
+// The packet in `packet`, into the movie; a key frame first closes the fragment before it.
+bool FfmpegMovieWriter::Impl::writePacket(AVStream* stream) {
+  packet->stream_index = stream->index;
+  if (stream == videoStream) {
+    if ((packet->flags & AV_PKT_FLAG_KEY) && videoSinceCut && !cutFragment()) return false;
+    videoSinceCut = true;
+  }
+  const int r = av_interleaved_write_frame(format, packet.get());
+  if (r < 0) {
+    fail("Could not write the movie: " + avError(r));
+    return false;
+  }
+  return true;
 }
 
 bool FfmpegMovieWriter::Impl::encodeVideo(const VideoJob& job) {
@@ -577,8 +597,10 @@ bool FfmpegMovieWriter::Impl::encodeVideo(const VideoJob& job) {
     fail("Could not convert the camera picture");
     return false;
   }
-  yuv->pts = job.ticks;
-  if (!sendFrame(videoCodec.get(), videoStream, yuv.get())) return false;
+  if (!video->encode(yuv->data, yuv->linesize, job.ticks, videoSink)) {
+    fail("Could not encode the movie");
+    return false;
+  }
   ++encoded;
   return true;
 }
@@ -704,7 +726,10 @@ void FfmpegMovieWriter::Impl::keepWhatWasWritten() {
 
 void FfmpegMovieWriter::Impl::finishOnWorker() {
   bool ok = !failedOnWorker;
-  if (ok && videoCodec) ok = sendFrame(videoCodec.get(), videoStream, nullptr);
+  if (ok && video && !video->flush(videoSink)) {
+    fail("Could not encode the movie");
+    ok = false;
+  }
   if (ok && audioCodec) {
     if (resampler) ok = feedResampler(nullptr, 0);
     if (ok) ok = drainFifo(true);

@@ -1,8 +1,8 @@
 // FfmpegMovieWriter: the MovieWriter over FFmpeg: a QuickTime file ("mov" muxer) with H.264
-// (libx264, High profile, yuv420p, BT.709 tags, no B-frames, time base 1/90000) and AAC
-// (FFmpeg's encoder, LC). Frames are converted from BGRA with libswscale (BT.709, video
-// range), frames of another size scaled to the input's; audio goes through libswresample and
-// a FIFO into whole encoder frames. Encoding and writing run on one worker thread behind
+// (libx264 itself, at a quantiser a frame that holds the asked bit rate; High profile, yuv420p,
+// BT.709 tags, no B-frames, time base 1/90000) and AAC (FFmpeg's encoder, LC). Frames are
+// converted from BGRA (BT.709, video range), frames of another size scaled to the input's;
+// audio goes through libswresample and a FIFO into whole encoder frames. Encoding and writing run on one worker thread behind
 // bounded queues: when the encoder falls behind, isReadyForMoreMediaData() turns false and
 // appends are dropped, never queued without bound. The movie is fragmented: a header without
 // samples, then a fragment from each key frame on (every 2 s), each on disk before the next is

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <future>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -206,6 +207,79 @@ std::shared_ptr<PixelBuffer> noisyMarkerFrame(PixelBufferPool& pool, std::uint32
     for (int x = 0; x < frame->width() * 4; ++x) row[x] = std::uint8_t(noise(random));
   }
   return frame;
+}
+
+// A room as a camera sees it: a gradient, hard-edged blocks, a block that moves, and sensor
+// noise new in every frame.
+std::shared_ptr<PixelBuffer> cameraLikeFrame(PixelBufferPool& pool, int index, std::mt19937& random) {
+  auto frame = pool.take();
+  if (!frame) return nullptr;
+  std::uniform_int_distribution<int> noise(-6, 6);
+  const int w = frame->width(), h = frame->height();
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* p = frame->mutableRow(y);
+    for (int x = 0; x < w; ++x, p += 4) {
+      const bool block = ((x / 24 + y / 24) % 5) == 0;
+      const bool moving = std::abs(x - (index * 4) % w) < 40 && std::abs(y - h / 2) < 40;
+      const int v = std::clamp((moving ? 40 : block ? 230 : (x + y) * 255 / (w + h)) + noise(random), 0, 255);
+      p[0] = std::uint8_t(v);
+      p[1] = std::uint8_t(std::clamp(v + 20 + noise(random), 0, 255));
+      p[2] = std::uint8_t(255 - v);
+      p[3] = 255;
+    }
+  }
+  return frame;
+}
+
+// The movie holds the bit rate it was asked for, over the whole and within a fifth over its
+// second half, with a key frame every 2 s.
+TEST(FfmpegMovieWriter, holdsTheAskedBitRateWithAKeyFrameEveryTwoSeconds) {
+  MovieScratch scratch;
+  const fs::path file = scratch.path("rate.mov");
+  std::string error;
+  auto writer = FfmpegMovieWriter::create(file, error);
+  ASSERT_TRUE(writer) << error;
+  const int width = 640, height = 480, fps = 30, seconds = 12;
+  const std::int64_t rate = std::int64_t(width) * height * 6;
+  ASSERT_TRUE(writer->addVideoInput({width, height, rate, fps}));
+  ASSERT_TRUE(writer->startWriting());
+  const HostTime t0 = 5 * kSecond;
+  writer->startSession(t0);
+  std::mt19937 random(11);
+  for (int i = 0; i < fps * seconds; ++i) {
+    ASSERT_TRUE(waitReady(*writer, MovieTrack::video));
+    ASSERT_TRUE(writer->appendVideo(cameraLikeFrame(*writer->pixelBufferPool(), i, random), t0 + i * kSecond / fps));
+  }
+  ASSERT_TRUE(finishAndWait(*writer));
+  ASSERT_EQ(writer->status(), MovieWriterStatus::completed) << writer->errorDescription();
+
+  const test::ToolResult packets = test::runTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                  "packet=pts_time,size,flags", "-of", "csv=p=0", file});
+  ASSERT_EQ(packets.status, 0) << packets.err;
+  std::vector<double> bits;
+  std::vector<double> keyTimes;
+  std::istringstream lines(packets.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string time, size, flags;
+    std::getline(fields, time, ',');
+    std::getline(fields, size, ',');
+    std::getline(fields, flags, ',');
+    bits.push_back(std::stod(size) * 8);
+    if (flags.find('K') != std::string::npos) keyTimes.push_back(std::stod(time));
+  }
+  ASSERT_EQ(bits.size(), std::size_t(fps * seconds));
+  const auto rateOf = [&](std::size_t from, std::size_t to) {
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i) sum += bits[i];
+    return sum * fps / double(to - from) / double(rate);
+  };
+  EXPECT_NEAR(rateOf(0, bits.size()), 1.0, 0.1);
+  // The first seconds' excess, before the quantiser found its place, is paid back after.
+  EXPECT_NEAR(rateOf(bits.size() / 2, bits.size()), 1.0, 0.2);
+  ASSERT_EQ(keyTimes.size(), std::size_t(seconds / 2));
+  for (std::size_t i = 0; i < keyTimes.size(); ++i) EXPECT_NEAR(keyTimes[i] - keyTimes[0], 2.0 * double(i), 0.001);
+  EXPECT_EQ(test::decodingErrors(file), "");
 }
 
 struct FillResult {
