@@ -7,9 +7,11 @@ namespace cw::detail {
 
 namespace {
 
-// x264 ultrafast on camera pictures: about qp 24 at 0.1 bits a pixel, 6 finer for each
-// doubling; where the quantiser starts.
-constexpr double kQpAtTenthBitPerPixel = 24;
+// Where the quantiser starts: x264 ultrafast meets the recorder's rates on camera pictures at
+// about qp 20-22 from 0.1 to 0.2 bits a pixel, where the sensor's noise sets the size more than
+// the rate does (bench/encoder_presets).
+constexpr double kQpAtTenthBitPerPixel = 22;
+constexpr double kQpPerDoubling = 3;
 
 }  // namespace
 
@@ -17,7 +19,7 @@ BitRateQuantiser::BitRateQuantiser(std::int64_t bitsPerSecond, double framesPerS
     : bitsPerSecond_(double(std::max<std::int64_t>(bitsPerSecond, 1))),
       framePeriod_(framesPerSecond > 0 && std::isfinite(framesPerSecond) ? 1.0 / framesPerSecond : 1.0 / 30) {
   const double bitsPerPixel = bitsPerSecond_ * framePeriod_ / double(std::max<std::int64_t>(pixels, 1));
-  qp_ = std::clamp(kQpAtTenthBitPerPixel - 6 * std::log2(bitsPerPixel / 0.1), 18.0, 40.0);
+  qp_ = std::clamp(kQpAtTenthBitPerPixel - kQpPerDoubling * std::log2(bitsPerPixel / 0.1), 18.0, 40.0);
 }
 
 int BitRateQuantiser::next(bool key, double seconds) {

@@ -10,10 +10,12 @@
 // most quality for the bits: a camera's still, noisy picture changes size many times over
 // from one step to the next near its noise, so a quantiser chasing each frame's size would
 // swing and waste bits. A frame moves it by kMaxOver at most; what it was over beyond that
-// moves it at the frames after. Coarser moves are quicker than finer ones, since a frame can be
-// many times over its share but at most wholly under it. A key frame is coded kKeyFrameOffset finer
-// than the frames around it, as x264's own rate control does. Sizes arrive late (x264 holds
-// frames in its threads), which a slow quantiser does not mind.
+// moves it at the frames after. Coarser moves are quicker than finer ones, since a frame can
+// be many times over its share but at most wholly under it. A key frame is coded
+// kKeyFrameOffset finer than the frames around it, as x264's own rate control does. Each size
+// should come back before the next frame gets its quantiser (x264 on sliced threads): sizes
+// that come back many frames late make the quantiser swing around its place near a noisy
+// picture's cliff.
 //
 //   BitRateQuantiser q(bitsPerSecond, framesPerSecond, width * height);
 //   picture.i_qpplus1 = q.next(isKey, secondsSinceLastFrame) + 1;

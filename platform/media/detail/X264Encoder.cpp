@@ -53,6 +53,9 @@ std::unique_ptr<X264Encoder> X264Encoder::open(const Settings& s, std::string& e
   }
   p.i_log_level = X264_LOG_NONE;
   p.i_threads = s.threads > 0 ? s.threads : X264_THREADS_AUTO;
+  // Threads on slices of one frame, not on frames in a row: each frame's size comes back before
+  // the next frame's quantiser is chosen.
+  p.b_sliced_threads = 1;
   p.i_width = s.width;
   p.i_height = s.height;
   p.i_csp = X264_CSP_I420;

@@ -154,7 +154,8 @@ TEST(BitRateQuantiser, staysWithinItsBoundsWhateverComesBack) {
     std::int64_t bytes;
     int bound;
   };
-  for (const Extreme e : {Extreme{0, BitRateQuantiser::kMinQp}, Extreme{std::int64_t(1) << 40, BitRateQuantiser::kMaxQp}}) {
+  const Extreme extremes[] = {{0, BitRateQuantiser::kMinQp}, {std::int64_t(1) << 40, BitRateQuantiser::kMaxQp}};
+  for (const Extreme e : extremes) {
     BitRateQuantiser q(1'000'000, 30, 640 * 480);
     int qp = 0;
     for (int i = 0; i < 30 * 30; ++i) {
