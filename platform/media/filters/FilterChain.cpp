@@ -516,6 +516,7 @@ bool FilterChain::run(const PixelBuffer& in, PixelBuffer& out, const FilterSteps
     Scratch& s = impl_->scratch[static_cast<std::size_t>(worker)];
     if (impl_->frame.fixed) {
       FixedStripRunner(impl_->frame, s).run(strip);
+      finishStreamedStores();  // before the pool tells the caller the strip is done
     } else {
       StripRunner(impl_->frame, s).run(strip);
     }

@@ -59,7 +59,8 @@ std::shared_ptr<PixelBuffer> filtered(FilterChain& chain, const PixelBuffer& in,
 }
 
 TEST(FilterChain, SameBytesForEveryThreadCount) {
-  for (auto [w, h] : {std::pair{301, 77}, std::pair{5, 130}, std::pair{64, 1}}) {
+  // 1280 wide: rows stored past the caches, read back by this thread after the workers' strips.
+  for (auto [w, h] : {std::pair{301, 77}, std::pair{5, 130}, std::pair{64, 1}, std::pair{1280, 96}}) {
     const auto image = randomImage(w, h, 21);
     for (const StepsCase& c : stepCases()) {
       FilterChain one(1);

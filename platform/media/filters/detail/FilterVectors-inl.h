@@ -151,6 +151,9 @@ using D16 = hn::CappedTag<std::int16_t, kRowLanes>;
 using V16 = hn::Vec<D16>;
 using D8 = hn::Rebind<std::uint8_t, D16>;
 
+// kStream: past the caches (px 16-byte aligned), for frames larger than a core's cache: the
+// row is not read in first, and the frame it belongs to does not push out the rows being made.
+template <bool kStream>
 HWY_INLINE void StorePixelsFixed(V16 r, V16 g, V16 b, std::uint8_t* HWY_RESTRICT px) {
   const D16 d;
   // Times 2^(15 - kFixedShift) in Q15 is (v + 2^(kFixedShift - 1)) >> kFixedShift: units rounded
@@ -159,7 +162,7 @@ HWY_INLINE void StorePixelsFixed(V16 r, V16 g, V16 b, std::uint8_t* HWY_RESTRICT
   r = hn::MulFixedPoint15(r, toUnits);
   g = hn::MulFixedPoint15(g, toUnits);
   b = hn::MulFixedPoint15(b, toUnits);
-#if HWY_TARGET == HWY_AVX2
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
   static_assert(hn::MaxLanes(D16()) == 16);
   // Two channels a narrowing, each 128-bit half on its own; the two interleaving steps leave
   // pixels 0-3 and 8-11 in one vector, 4-7 and 12-15 in the other.
@@ -168,10 +171,17 @@ HWY_INLINE void StorePixelsFixed(V16 r, V16 g, V16 b, std::uint8_t* HWY_RESTRICT
   const __m256i bgra0 = _mm256_unpacklo_epi16(_mm256_unpacklo_epi8(br, ga), _mm256_unpackhi_epi8(br, ga));
   const __m256i bgra1 = _mm256_unpackhi_epi16(_mm256_unpacklo_epi8(br, ga), _mm256_unpackhi_epi8(br, ga));
   auto* out = reinterpret_cast<__m128i*>(px);
-  _mm_storeu_si128(out, _mm256_castsi256_si128(bgra0));
-  _mm_storeu_si128(out + 1, _mm256_castsi256_si128(bgra1));
-  _mm_storeu_si128(out + 2, _mm256_extracti128_si256(bgra0, 1));
-  _mm_storeu_si128(out + 3, _mm256_extracti128_si256(bgra1, 1));
+  const auto store = [out](int k, __m128i v) HWY_ATTR_INLINE_LAMBDA {
+    if constexpr (kStream) {
+      _mm_stream_si128(out + k, v);
+    } else {
+      _mm_storeu_si128(out + k, v);
+    }
+  };
+  store(0, _mm256_castsi256_si128(bgra0));
+  store(1, _mm256_castsi256_si128(bgra1));
+  store(2, _mm256_extracti128_si256(bgra0, 1));
+  store(3, _mm256_extracti128_si256(bgra1, 1));
 #else
   const D8 d8;
   hn::StoreInterleaved4(hn::DemoteTo(d8, b), hn::DemoteTo(d8, g), hn::DemoteTo(d8, r), hn::Set(d8, 0xFF), d8, px);
@@ -179,8 +189,9 @@ HWY_INLINE void StorePixelsFixed(V16 r, V16 g, V16 b, std::uint8_t* HWY_RESTRICT
 }
 
 // pixels(i, r, g, b) for each vector of a `width`-pixel row; the last, partial one through a copy.
-template <typename Pixels>
-HWY_INLINE void StoreRowFixed(int width, std::uint8_t* HWY_RESTRICT bgra, const Pixels& pixels) {
+// Rows of kStreamWidth pixels and more are stored past the caches (see finishStreamedStores).
+template <bool kStream, typename Pixels>
+HWY_INLINE void StoreRowFixedT(int width, std::uint8_t* HWY_RESTRICT bgra, const Pixels& pixels) {
   const D16 d;
   const std::size_t N = hn::Lanes(d);
   const std::size_t w = static_cast<std::size_t>(width);
@@ -190,13 +201,22 @@ HWY_INLINE void StoreRowFixed(int width, std::uint8_t* HWY_RESTRICT bgra, const 
 #pragma GCC unroll 2
   for (; i + N <= w; i += N) {
     pixels(i, r, g, b);
-    StorePixelsFixed(r, g, b, bgra + 4 * i);
+    StorePixelsFixed<kStream>(r, g, b, bgra + 4 * i);
   }
   if (i == w) return;
   alignas(64) std::uint8_t tail[4 * kRowLanes];
   pixels(i, r, g, b);
-  StorePixelsFixed(r, g, b, tail);
+  StorePixelsFixed<false>(r, g, b, tail);
   std::memcpy(bgra + 4 * i, tail, 4 * (w - i));
+}
+
+template <typename Pixels>
+HWY_INLINE void StoreRowFixed(int width, std::uint8_t* HWY_RESTRICT bgra, const Pixels& pixels) {
+  if (width >= kStreamWidth && (reinterpret_cast<std::uintptr_t>(bgra) & 15) == 0) {
+    StoreRowFixedT<true>(width, bgra, pixels);
+  } else {
+    StoreRowFixedT<false>(width, bgra, pixels);
+  }
 }
 
 template <int R>
