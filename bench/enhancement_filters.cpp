@@ -8,7 +8,8 @@
 //
 // Reported counters: median_ms and min_ms (wall time per frame; the minimum is the steadier
 // figure on a busy machine). The closing table gives each pair's
-// medians and their ratio. `--benchmark_filter=Ours` runs our side alone.
+// medians and their ratio. `--benchmark_filter=Ours` runs our side alone; `--target=AVX2` (or
+// another instruction set this CPU has) runs our kernels on it rather than on the best.
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -207,7 +208,26 @@ BENCHMARK(BM_Libavfilter)->Apply(sizes)->MinTime(1.0);
 int main(int argc, char** argv) {
   av_log_set_level(AV_LOG_ERROR);
   benchmark::Initialize(&argc, argv);
+  // --target=NAME: our kernels on that instruction set (one the machine has) instead of the best.
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--target=", 0) != 0) continue;
+    bool found = false;
+    for (const std::int64_t t : cw::filters::filterTargets())
+      if (cw::filters::filterTargetName(t) == arg.substr(9)) {
+        cw::filters::forceFilterTarget(t);
+        found = true;
+      }
+    if (!found) {
+      std::fprintf(stderr, "no instruction set %s here\n", arg.substr(9).c_str());
+      return 1;
+    }
+    for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+    --argc;
+    --i;
+  }
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::printf("our kernels: %s\n", cw::filters::activeFilterTargetName().c_str());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::printf("\n%-22s %8s %12s %16s %8s\n", "frame", "threads", "ours_ms", "libavfilter_ms", "ratio");
