@@ -1,10 +1,11 @@
 // Hostile documents (tests/settings/fixtures/import/hostile, made with their table by
 // make_hostile_fixtures.py): each is imported by the import_script harness in a process of
-// its own, held to 512 MB of address space, and must end as its table says within 4 s of
+// its own, held to 512 MB of address space, and must end as its table says within 8 s of
 // processor time and 512 MB resident. Processor time, not the clock: on a loaded machine the
 // clock also counts the time other processes had the cores; a hang that spends none is still
-// cut at ten times the bound by the clock. The largest cases take 1.2-1.7 s alone and twice
-// that while the core's other hardware thread is busy (the suite runs a test a core). A
+// cut at ten times the bound by the clock. Processor time grows with the load too: the largest
+// cases (64 MiB of text) take 1.2-1.7 s alone and up to 4.6 s while the suite runs a test on
+// every core beside them (memory they share, and the core's other hardware thread). A
 // sanitizer build runs several times slower (64 MiB of text a letter at a time takes 5 s
 // there) and keeps freed memory in quarantine: it is given eight times the time and twice the
 // memory, and limits single allocations to 512 MB instead of the address space (which its
@@ -47,7 +48,7 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 constexpr std::size_t kMemoryBytes = std::size_t{512} << 20;
-const auto kTimeBound = std::chrono::milliseconds(kSanitized ? 32000 : 4000);
+const auto kTimeBound = std::chrono::milliseconds(kSanitized ? 64000 : 8000);
 const std::size_t kResidentBound = kSanitized ? 2 * kMemoryBytes : kMemoryBytes;
 
 struct ChildRun {
