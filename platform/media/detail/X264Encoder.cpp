@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdint>
 
 extern "C" {
@@ -29,14 +30,13 @@ struct X264Encoder::State {
   bool deliver(int bytes, x264_nal_t* nals, int count, const x264_picture_t& out, const PacketSink& sink) {
     if (bytes < 0) return false;
     if (bytes == 0 || count <= 0) return true;
-    const int qp = quantiser.coded(bytes);
+    quantiser.coded(bytes);
     // x264 lays a frame's NAL units one after the other in memory.
     Packet p;
     p.data = std::span<const std::uint8_t>(nals[0].p_payload, std::size_t(bytes));
     p.pts = out.i_pts;
     p.dts = out.i_dts;
     p.key = out.b_keyframe != 0;
-    p.qp = qp;
     return sink(p);
   }
 };

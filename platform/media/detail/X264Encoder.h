@@ -43,7 +43,6 @@ class X264Encoder {
     std::int64_t pts = 0;
     std::int64_t dts = 0;
     bool key = false;
-    int qp = 0;
   };
   using PacketSink = std::function<bool(const Packet&)>;  // false stops with a failure
 
