@@ -191,7 +191,9 @@ TEST_F(LoopbackBridging, AModuleThatCountsReadersGetsFramesOnlyWhileSomeoneReads
   ASSERT_TRUE(eventually([&] { return posted.names().size() == 1; }));
   EXPECT_EQ(posted.names()[0], "com.cuewright.streamStarted") << "a V4L2 reader counts as a reader";
   for (int tick = 2; tick <= 4; ++tick) {
-    ASSERT_TRUE(timers.fire());
+    // The frame timer starts on the bridge's own queue, after the post that says so; once.
+    bool fired = false;
+    ASSERT_TRUE(eventually([&] { return fired = fired || timers.fire(); })) << "tick " << tick;
     ASSERT_TRUE(eventually([&] { return device->writes == tick; })) << "tick " << tick;
   }
   device->readers(2);
