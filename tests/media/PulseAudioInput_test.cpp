@@ -132,9 +132,10 @@ TEST_F(PulseAudioInputTest, DeviceChoiceAndFormat) {
       // Stamped when captured: its last frame before it arrived, and no earlier than a
       // source's largest latency (2 s) before; the first ones come in a burst. Each follows
       // the one before by its length, but for a fresh anchor: a busy server's timing answers
-      // part from the count by up to 8 ms (seen with twelve runs beside eight busy loops).
+      // part from the count by up to 8 ms (seen with twelve runs beside eight busy loops), and
+      // so may the stamp from the arrival (a sanitizer run on every core: 0.5 ms was crossed).
       const double length = 1024.0 / r.format->sampleRate;
-      EXPECT_LE(seen[i].time + length, seen[i].arrival + 0.0005) << "buffer " << i;
+      EXPECT_LE(seen[i].time + length, seen[i].arrival + 0.008) << "buffer " << i;
       EXPECT_GT(seen[i].time, seen[i].arrival - 2.5) << "buffer " << i;
       if (i > 0) {
         EXPECT_NEAR(seen[i].time - seen[i - 1].time, length, 0.012) << "buffer " << i;
