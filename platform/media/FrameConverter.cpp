@@ -10,6 +10,8 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
+#include "platform/media/detail/RawJpegDecoder.h"
+
 namespace cw {
 
 namespace {
@@ -82,6 +84,8 @@ struct FrameConverter::Impl {
   Scaler unpack;
   Planar planar;
   Scaler toBgra;
+  // Full-size MJPEG frames in a camera's layouts; TurboJPEG takes the rest, and reductions.
+  detail::RawJpegDecoder raw;
   tjhandle jpeg = nullptr;
 
   ~Impl() {
@@ -104,11 +108,17 @@ struct FrameConverter::Impl {
     return planarToBgra(planarFormat, planar.planes, planar.strides, out);
   }
 
-  // Straight to BGRA (opaque) in one pass, chroma upsampled with the colour conversion; at
-  // `out`'s size, which is the full size or one of TurboJPEG's reductions of it.
+  // To opaque BGRA at `out`'s size, which is the full size or one of TurboJPEG's reductions of
+  // it: full-size frames in a camera's layouts through our own colour step, the rest straight
+  // to BGRA by TurboJPEG, chroma upsampled with its colour conversion.
   bool decode(const std::uint8_t* data, std::size_t size, PixelBuffer& out) {
-    if (!jpeg && !(jpeg = tjInitDecompress())) return false;
     if (!hasEndMarker(data, size)) return false;
+    if (out.width() == width && out.height() == height) {
+      using Result = detail::RawJpegDecoder::Result;
+      const Result result = raw.decode(data, size, out);
+      if (result != Result::otherLayout) return result == Result::decoded;
+    }
+    if (!jpeg && !(jpeg = tjInitDecompress())) return false;
     int w = 0, h = 0, subsampling = 0, colorspace = 0;
     // Webcams often send frames with stray bytes the decoder only warns about; the picture is whole.
     const auto succeeded = [&](int result) { return result == 0 || tjGetErrorCode(jpeg) == TJERR_WARNING; };

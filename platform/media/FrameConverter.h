@@ -1,7 +1,9 @@
 // FrameConverter: turns one camera frame (YUYV, NV12 or MJPEG, as V4L2 delivers it) into a BGRA
-// pixel buffer of the same size: libswscale for YUYV and NV12, libjpeg-turbo's TurboJPEG for
-// MJPEG, decoded straight to BGRA (one thread: the capture thread is the one core it may use).
-// TurboJPEG decodes a 1080p webcam frame in about half FFmpeg's time (bench/capture_conversion).
+// pixel buffer of the same size: libswscale for YUYV and NV12, libjpeg-turbo for MJPEG (one
+// thread: the capture thread is the one core it may use). A full-size frame in a camera's layout
+// goes through libjpeg's YCbCr samples and our own colour step (detail::RawJpegDecoder), other
+// layouts straight to BGRA through TurboJPEG; either is well under FFmpeg's time for a 1080p
+// webcam frame (bench/capture_conversion).
 // A consumer that needs less than the full picture gets MJPEG decoded reduced by TurboJPEG's
 // own scaling (1/2, 1/4 or 1/8, done inside the inverse DCT, so far cheaper than a full decode).
 //
