@@ -1,8 +1,9 @@
 // The capture side's work per camera frame, on one core: a 1920 x 1080 frame as a webcam
 // delivers it (YUYV, NV12, MJPEG) converted to BGRA, and the synthetic camera's frame drawn.
-// MJPEG is decoded twice side by side: by the camera's converter (TurboJPEG) and by FFmpeg's
-// decoder with libswscale, the path the converter took before; and reduced, as the camera
-// decodes it while only a small preview needs the picture (TurboJPEG's 1/2, 1/4 and 1/8).
+// MJPEG is decoded twice side by side: by the camera's converter (libjpeg-turbo's samples and
+// our colour step) and by FFmpeg's decoder with libswscale, the path the converter took first;
+// and reduced, as the camera decodes it while only a small preview needs the picture
+// (TurboJPEG's 1/2, 1/4 and 1/8).
 // The whole frame path must fit 30 fps on a two-core machine with encoding: each conversion
 // should stay under 3 ms.
 #include <benchmark/benchmark.h>
