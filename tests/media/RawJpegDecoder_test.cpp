@@ -2,7 +2,7 @@
 // decoding the same frames straight to BGRA, on every layout a camera sends and some it does not.
 #include <gtest/gtest.h>
 
-#include <csetjmp>
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -29,7 +29,21 @@ struct Layout {
   int restartRows = 0;
   bool grey = false;
   bool progressive = false;
+  bool noHuffmanTables = false;  // as many cameras send their frames: the standard tables implied
 };
+
+// `jpeg` without its DHT segments.
+std::vector<std::uint8_t> withoutHuffmanTables(const std::vector<std::uint8_t>& jpeg) {
+  std::vector<std::uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+  std::size_t i = 2;
+  while (i + 4 <= jpeg.size() && jpeg[i] == 0xFF && jpeg[i + 1] != 0xDA) {
+    const std::size_t length = 2 + (std::size_t(jpeg[i + 2]) << 8 | jpeg[i + 3]);
+    if (jpeg[i + 1] != 0xC4) out.insert(out.end(), jpeg.begin() + long(i), jpeg.begin() + long(i + length));
+    i += length;
+  }
+  out.insert(out.end(), jpeg.begin() + long(i), jpeg.end());
+  return out;
+}
 
 // `picture` as libjpeg's encoder writes it in `layout`, at quality 92 (fine, as webcams send).
 std::vector<std::uint8_t> encodeJpeg(const PixelBuffer& picture, const Layout& layout) {
@@ -67,7 +81,7 @@ std::vector<std::uint8_t> encodeJpeg(const PixelBuffer& picture, const Layout& l
   jpeg_destroy_compress(&info);
   std::vector<std::uint8_t> out(bytes, bytes + size);
   std::free(bytes);
-  return out;
+  return layout.noHuffmanTables ? withoutHuffmanTables(out) : out;
 }
 
 // libjpeg-turbo's own decoding to BGRA with the same quick inverse DCT and chroma repeated, so
@@ -90,7 +104,7 @@ std::shared_ptr<PixelBuffer> noisyPicture(int width, int height, int noise) {
 
 // Each layout a camera sends, at sizes whose last MCU is whole, cut in a row band, cut across,
 // and odd both ways (a chroma column and row covering one luma sample), with and without
-// restart markers: within one step of libjpeg's own colours everywhere, the same bytes with the
+// restart markers or Huffman tables: within one step of libjpeg's own colours everywhere, the same bytes with the
 // plain loop as with the vectors, and the picture's frame number still readable.
 TEST(RawJpegDecoder, CameraLayoutsDecodeAsLibjpegTurboDoes) {
   const Layout layouts[] = {{"4:2:2", 2, 1},
@@ -100,7 +114,8 @@ TEST(RawJpegDecoder, CameraLayoutsDecodeAsLibjpegTurboDoes) {
                             {"4:4:4 in factors of 2 across", 2, 1, 2, 1},
                             {"4:4:0", 1, 2},
                             {"4:2:2 restart markers every row", 2, 1, 1, 1, 1},
-                            {"4:2:0 restart markers every 3 rows", 2, 2, 1, 1, 3}};
+                            {"4:2:0 restart markers every 3 rows", 2, 2, 1, 1, 3},
+                            {"4:2:2 without Huffman tables", 2, 1, 1, 1, 0, false, false, true}};
   const struct {
     int width, height;
   } sizes[] = {{1920, 1080}, {640, 480}, {320, 248}, {322, 178}, {1281, 17}, {33, 9}};
@@ -109,6 +124,8 @@ TEST(RawJpegDecoder, CameraLayoutsDecodeAsLibjpegTurboDoes) {
       SCOPED_TRACE(testing::Message() << layout.name << " " << size.width << "x" << size.height);
       const auto picture = noisyPicture(size.width, size.height, 6);
       const auto jpeg = encodeJpeg(*picture, layout);
+      const std::vector<std::uint8_t> dht{0xFF, 0xC4};
+      EXPECT_EQ(std::search(jpeg.begin(), jpeg.end(), dht.begin(), dht.end()) == jpeg.end(), layout.noHuffmanTables);
       const auto reference = turboJpegDecode(jpeg, size.width, size.height);
       ASSERT_TRUE(reference);
       RawJpegDecoder vectors, plain(detail::YccMethod::plain);
