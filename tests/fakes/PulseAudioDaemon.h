@@ -12,7 +12,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,7 +41,7 @@ class PulseAudioDaemon {
   [[nodiscard]] static bool installed() { return ::access(kProgram, X_OK) == 0; }
   [[nodiscard]] std::string server() const { return "unix:" + socket_; }
 
-  // Starts the daemon and waits (at most 10 s) for its socket.
+  // Starts the daemon and waits (at most 10 s) until its socket takes connections.
   bool start() {
     std::filesystem::create_directories(folder_);
     ::chmod(folder_.c_str(), 0700);
@@ -65,9 +67,21 @@ class PulseAudioDaemon {
       return false;
     }
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!std::filesystem::exists(socket_) && std::chrono::steady_clock::now() < end)
+    while (!acceptsConnections() && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return std::filesystem::exists(socket_);
+    return acceptsConnections();
+  }
+
+  // The socket's file appears at bind(), before the daemon listens: a client then is refused.
+  [[nodiscard]] bool acceptsConnections() const {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socket_.copy(address.sun_path, sizeof address.sun_path - 1);
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
   }
 
   void stop() {
