@@ -211,7 +211,7 @@ TEST(YccToBgra, VectorsAndPlainLoopAgreeOnEveryWidthAndTouchNothingPastTheRow) {
         std::fill(std::begin(vectors), std::end(vectors), kGuard);
         std::fill(std::begin(plain), std::end(plain), kGuard);
         detail::yccRowToBgra(y.data(), cb.data(), cr.data(), width, step, vectors + offset);
-        detail::finishYccRows();
+        detail::finishStreamedStores();
         detail::yccRowToBgra(y.data(), cb.data(), cr.data(), width, step, plain + offset, detail::YccMethod::plain);
         ASSERT_TRUE(std::equal(std::begin(vectors), std::end(vectors), std::begin(plain)));
         for (int i = 0; i < offset; ++i) EXPECT_EQ(vectors[i], kGuard);

@@ -92,25 +92,19 @@ struct RawJpegDecoder::Impl {
 
   // Everything between setjmp and a jump back is plain data or libjpeg's own state.
   Result run(const std::uint8_t* data, std::size_t size, PixelBuffer& out) {
-    if (setjmp(errors.jump)) {
-      finishYccRows();
+    // Leaves the decompressor ready for the next frame, with any rows stored so far ordered.
+    const auto end = [this](Result result) {
+      finishStreamedStores();
       jpeg_abort_decompress(&info);
-      return Result::failed;
-    }
+      return result;
+    };
+    if (setjmp(errors.jump)) return end(Result::failed);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
-      jpeg_abort_decompress(&info);
-      return Result::failed;
-    }
-    if (static_cast<int>(info.image_width) != out.width() || static_cast<int>(info.image_height) != out.height()) {
-      jpeg_abort_decompress(&info);
-      return Result::failed;
-    }
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return end(Result::failed);
+    if (static_cast<int>(info.image_width) != out.width() || static_cast<int>(info.image_height) != out.height())
+      return end(Result::failed);
     const ChromaCover cover = cameraLayout(info);
-    if (!cover.horizontal) {
-      jpeg_abort_decompress(&info);
-      return Result::otherLayout;
-    }
+    if (!cover.horizontal) return end(Result::otherLayout);
     info.raw_data_out = TRUE;
     // The integer IDCT's quick variant: a camera's fine quantisation hides its error.
     info.dct_method = JDCT_IFAST;
@@ -120,17 +114,14 @@ struct RawJpegDecoder::Impl {
     JSAMPARRAY planes[3] = {rows[0], rows[1], rows[2]};
     while (info.output_scanline < info.output_height) {
       const int top = static_cast<int>(info.output_scanline);
-      if (static_cast<int>(jpeg_read_raw_data(&info, planes, static_cast<JDIMENSION>(band))) != band) {
-        finishYccRows();
-        jpeg_abort_decompress(&info);
-        return Result::failed;
-      }
+      if (static_cast<int>(jpeg_read_raw_data(&info, planes, static_cast<JDIMENSION>(band))) != band)
+        return end(Result::failed);
       const int count = std::min(band, out.height() - top);
       for (int r = 0; r < count; ++r)
         yccRowToBgra(rows[0][r], rows[1][r / cover.vertical], rows[2][r / cover.vertical], out.width(),
                      cover.horizontal, out.mutableRow(top + r), method);
     }
-    finishYccRows();
+    finishStreamedStores();
     jpeg_finish_decompress(&info);
     return Result::decoded;
   }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -168,12 +167,6 @@ void yccRowToBgra(const std::uint8_t* y, const std::uint8_t* cb, const std::uint
   (void)method;
 #endif
   plainRow(y, cb, cr, 0, width, step, bgra);
-}
-
-void finishYccRows() {
-#ifdef CW_YCC_X86
-  _mm_sfence();
-#endif
 }
 
 }  // namespace cw::detail

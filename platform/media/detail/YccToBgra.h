@@ -3,9 +3,9 @@
 // covers (1: 4:4:4 and 4:4:0, 2: 4:2:2 and 4:2:0). An AVX2 pass where the CPU has it, a plain
 // loop otherwise; both give the same bytes, each within one step of libjpeg's own conversion.
 //
-// Rows of kStreamedRowWidth pixels and more (on 32-byte aligned rows) are stored past the caches:
-// a decoded frame is larger than a core's cache, and is read next by another thread. Call
-// finishYccRows() once after the last row, before another thread reads the frame.
+// Rows of kStreamedRowWidth pixels and more (on 32-byte aligned rows) are stored past the caches
+// (StreamedStores.h): call finishStreamedStores() after the last row, before another thread
+// reads the frame.
 //
 // Reads `width` luma and ceil(width / chromaStep) chroma samples, writes `width` pixels, and
 // touches nothing past them. Any thread; never blocks.
@@ -13,14 +13,13 @@
 
 #include <cstdint>
 
-namespace cw::detail {
+#include "platform/media/detail/StreamedStores.h"
 
-inline constexpr int kStreamedRowWidth = 1280;
+namespace cw::detail {
 
 enum class YccMethod { automatic, plain };
 
 void yccRowToBgra(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, int width, int chromaStep,
                   std::uint8_t* bgra, YccMethod method = YccMethod::automatic);
-void finishYccRows();
 
 }  // namespace cw::detail

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/media/detail/StreamedStores.h"
 #include "platform/media/filters/FilterKernels.h"
 #include "platform/media/filters/GaussianKernel.h"
 #include "platform/media/filters/StripThreadPool.h"
@@ -516,7 +517,7 @@ bool FilterChain::run(const PixelBuffer& in, PixelBuffer& out, const FilterSteps
     Scratch& s = impl_->scratch[static_cast<std::size_t>(worker)];
     if (impl_->frame.fixed) {
       FixedStripRunner(impl_->frame, s).run(strip);
-      finishStreamedStores();  // before the pool tells the caller the strip is done
+      cw::detail::finishStreamedStores();  // before the pool tells the caller the strip is done
     } else {
       StripRunner(impl_->frame, s).run(strip);
     }

@@ -109,10 +109,6 @@ const char* TargetName() { return hwy::TargetName(HWY_TARGET); }
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-#if HWY_ARCH_X86
-#include <immintrin.h>
-#endif
-
 namespace cw::filters {
 
 HWY_EXPORT(UnpackRow);
@@ -144,12 +140,6 @@ std::string filterTargetName(std::int64_t target) { return hwy::TargetName(targe
 std::string activeFilterTargetName() { return HWY_DYNAMIC_DISPATCH(TargetName)(); }
 
 void forceFilterTarget(std::int64_t target) { hwy::SetSupportedTargetsForTest(target); }
-
-void finishStreamedStores() {
-#if HWY_ARCH_X86
-  _mm_sfence();
-#endif
-}
 
 }  // namespace cw::filters
 #endif  // HWY_ONCE

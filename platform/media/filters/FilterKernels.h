@@ -47,13 +47,6 @@ void vignetteRow(const float* dx2, float dy2, float invHalfDiagonal, float amoun
 // 0-255, rounded half up, alpha 255. A NaN becomes 0. Writes nothing past the row.
 void packRow(const float* const* planes, const float* factor, int width, std::uint8_t* bgra);
 
-// Rows of this many pixels and more (frames of 1280x720 and up, larger than a core's own cache)
-// are packed past the caches: the frame is not read in before it is written, and it does not
-// push out the rows the chain works on. Their stores are ordered only by
-// finishStreamedStores(), which a thread calls after its last packed row, before others read.
-inline constexpr int kStreamWidth = 1280;
-void finishStreamedStores();
-
 // ---- Fixed point: the same steps on rows of int16 lanes holding 0-255 units times 2^kFixedShift
 // (so -1024 to 1024 units), weights and factors in Q15 (x 2^15, below 1). Each product rounds
 // half up; sums saturate. Integer operations give the same bits on every instruction set.

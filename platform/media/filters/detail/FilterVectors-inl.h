@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+#include "platform/media/detail/StreamedStores.h"
 #include "platform/media/filters/FilterKernels.h"
 
 // Lambdas in the loops are inlined like the helpers (HWY_INLINE) are.
@@ -189,7 +190,7 @@ HWY_INLINE void StorePixelsFixed(V16 r, V16 g, V16 b, std::uint8_t* HWY_RESTRICT
 }
 
 // pixels(i, r, g, b) for each vector of a `width`-pixel row; the last, partial one through a copy.
-// Rows of kStreamWidth pixels and more are stored past the caches (see finishStreamedStores).
+// Rows of detail::kStreamedRowWidth pixels and more are stored past the caches (StreamedStores.h).
 template <bool kStream, typename Pixels>
 HWY_INLINE void StoreRowFixedT(int width, std::uint8_t* HWY_RESTRICT bgra, const Pixels& pixels) {
   const D16 d;
@@ -212,7 +213,7 @@ HWY_INLINE void StoreRowFixedT(int width, std::uint8_t* HWY_RESTRICT bgra, const
 
 template <typename Pixels>
 HWY_INLINE void StoreRowFixed(int width, std::uint8_t* HWY_RESTRICT bgra, const Pixels& pixels) {
-  if (width >= kStreamWidth && (reinterpret_cast<std::uintptr_t>(bgra) & 15) == 0) {
+  if (width >= cw::detail::kStreamedRowWidth && (reinterpret_cast<std::uintptr_t>(bgra) & 15) == 0) {
     StoreRowFixedT<true>(width, bgra, pixels);
   } else {
     StoreRowFixedT<false>(width, bgra, pixels);
